@@ -1,0 +1,115 @@
+#include "platform/mensajes.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+#include <cstdio>
+
+namespace plataforma {
+
+namespace {
+GanchoMsgBox gMsg;
+GanchoInputBox gInput;
+
+QString Normaliza(QString s) {
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(u'\r', u'\n');
+    return s;
+}
+
+QString TituloOApp(const QString& t) { return t.isEmpty() ? QCoreApplication::applicationName() : t; }
+
+bool HayInterfaz() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+}  // namespace
+
+QList<int> BotonesDeEstilo(int estilo) {
+    switch (estilo & 7) {
+    case vbOKCancel: return {vbOK, vbCancel};
+    case vbAbortRetryIgnore: return {vbAbort, vbRetry, vbIgnore};
+    case vbYesNoCancel: return {vbYes, vbNo, vbCancel};
+    case vbYesNo: return {vbYes, vbNo};
+    case vbRetryCancel: return {vbRetry, vbCancel};
+    default: return {vbOK};
+    }
+}
+
+int BotonPorDefecto(int estilo) {
+    const QList<int> b = BotonesDeEstilo(estilo);
+    const int i = (estilo & 0x300) >> 8;
+    return b.value(i < b.size() ? i : 0);
+}
+
+int MsgBox(const QString& prompt, int estilo, const QString& titulo) {
+    if (gMsg) return gMsg(prompt, estilo, titulo);
+    if (!HayInterfaz()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(TituloOApp(titulo)), qPrintable(Normaliza(prompt)));
+        return BotonPorDefecto(estilo);
+    }
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(Normaliza(TituloOApp(titulo)));
+    box.setText(Normaliza(prompt));
+    switch (estilo & 0x70) {
+    case vbCritical: box.setIcon(QMessageBox::Critical); break;
+    case vbQuestion: box.setIcon(QMessageBox::Question); break;
+    case vbExclamation: box.setIcon(QMessageBox::Warning); break;
+    case vbInformation: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    struct Def { int codigo; QMessageBox::StandardButton boton; const char* texto; };
+    static const Def defs[] = {
+        {vbOK, QMessageBox::Ok, "Aceptar"},       {vbCancel, QMessageBox::Cancel, "Cancelar"},
+        {vbAbort, QMessageBox::Abort, "Anular"},  {vbRetry, QMessageBox::Retry, "Reintentar"},
+        {vbIgnore, QMessageBox::Ignore, "Omitir"}, {vbYes, QMessageBox::Yes, "Sí"},
+        {vbNo, QMessageBox::No, "No"},
+    };
+    const QList<int> botones = BotonesDeEstilo(estilo);
+    QMap<QAbstractButton*, int> codigos;
+    for (int c : botones) {
+        for (const Def& d : defs) {
+            if (d.codigo != c) continue;
+            QPushButton* b = box.addButton(d.boton);
+            b->setText(QString::fromUtf8(d.texto));
+            b->setObjectName(QStringLiteral("Boton%1").arg(c));
+            codigos.insert(b, c);
+            if (c == BotonPorDefecto(estilo)) box.setDefaultButton(b);
+        }
+    }
+    // Escape/close: Cancel when offered, else Abort, else the only button (old rule).
+    const int escape = botones.contains(vbCancel) ? vbCancel
+                       : botones.contains(vbAbort) ? vbAbort
+                       : botones.size() == 1       ? botones.first()
+                                                   : 0;
+    for (auto it = codigos.cbegin(); it != codigos.cend(); ++it)
+        if (it.value() == escape) box.setEscapeButton(it.key());
+    box.exec();
+    QAbstractButton* pulsado = box.clickedButton();
+    if (pulsado && codigos.contains(pulsado)) return codigos.value(pulsado);
+    return escape ? escape : BotonPorDefecto(estilo);
+}
+
+std::optional<QString> InputBox(const QString& prompt, const QString& titulo, const QString& predeterminado,
+                                bool oculto) {
+    if (gInput) return gInput(prompt, titulo, predeterminado, oculto);
+    if (!HayInterfaz()) return std::nullopt;
+    QInputDialog d(QApplication::activeWindow());
+    d.setWindowTitle(TituloOApp(titulo));
+    d.setLabelText(Normaliza(prompt));
+    d.setTextValue(predeterminado);
+    d.setTextEchoMode(oculto ? QLineEdit::Password : QLineEdit::Normal);
+    d.setOkButtonText(QStringLiteral("Aceptar"));
+    d.setCancelButtonText(QStringLiteral("Cancelar"));
+    if (d.exec() != QDialog::Accepted) return std::nullopt;
+    return d.textValue();
+}
+
+void FijaGanchoMsgBox(GanchoMsgBox g) { gMsg = std::move(g); }
+void FijaGanchoInputBox(GanchoInputBox g) { gInput = std::move(g); }
+
+}  // namespace plataforma

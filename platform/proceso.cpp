@@ -1,0 +1,65 @@
+#include "platform/proceso.h"
+
+#include <QEventLoop>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+namespace plataforma {
+
+namespace {
+GanchoInicia gInicia;
+}
+
+ResultadoProceso EjecutaYEspera(const QString& programa, const QStringList& argumentos, const OpcionesProceso& op) {
+    ResultadoProceso r;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
+    if (!op.carpeta.isEmpty()) p.setWorkingDirectory(op.carpeta);
+    if (!op.antesEnPath.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString path = env.value(QStringLiteral("PATH"));
+        env.insert(QStringLiteral("PATH"), op.antesEnPath + (path.isEmpty() ? QString() : u':' + path));
+        p.setProcessEnvironment(env);
+    }
+    QEventLoop bucle;
+    bool terminado = false;
+    QObject::connect(&p, &QProcess::finished, &bucle, [&] { terminado = true; bucle.quit(); });
+    QObject::connect(&p, &QProcess::errorOccurred, &bucle, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) { terminado = true; bucle.quit(); }
+    });
+    QObject::connect(&p, &QProcess::readyRead, &p, [&] { r.salida += p.readAll(); });
+    QTimer limite;
+    limite.setSingleShot(true);
+    if (op.limiteMs > 0) {
+        QObject::connect(&limite, &QTimer::timeout, &bucle, [&] {
+            r.agotado = true;
+            p.kill();
+        });
+        limite.start(op.limiteMs);
+    }
+    p.start(programa, argumentos);
+    if (!terminado) bucle.exec();
+    if (p.error() == QProcess::FailedToStart) return r;
+    r.iniciado = true;
+    r.salida += p.readAll();
+    r.normal = p.exitStatus() == QProcess::NormalExit;
+    r.codigo = p.exitCode();
+    return r;
+}
+
+bool IniciaPrograma(const QString& programa, const QStringList& argumentos, const QString& carpeta) {
+    if (gInicia) return gInicia(programa, argumentos, carpeta);
+    return QProcess::startDetached(programa, argumentos, carpeta);
+}
+
+void FijaGanchoInicia(GanchoInicia g) { gInicia = std::move(g); }
+
+QString CitaShell(const QString& texto) {
+    QString s = texto;
+    s.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + s + u'\'';
+}
+
+}  // namespace plataforma

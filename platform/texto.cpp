@@ -1,0 +1,74 @@
+#include "platform/texto.h"
+
+#include "platform/rutas.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace plataforma {
+
+QString DesdeCp1252(const QByteArray& bytes) {
+    QStringDecoder dec("windows-1252");
+    if (!dec.isValid()) return QString::fromLatin1(bytes);
+    return dec.decode(bytes);
+}
+
+QByteArray ACp1252(const QString& texto) {
+    QStringEncoder enc("windows-1252", QStringConverter::Flag::Default);
+    if (!enc.isValid()) return texto.toLatin1();
+    return enc.encode(texto);
+}
+
+QString DecodificaBytes(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString s = utf8.decode(bytes);
+    if (!utf8.hasError()) return s;
+    return DesdeCp1252(bytes);
+}
+
+QStringList DivideLineas(const QString& texto) {
+    QStringList lineas;
+    QString actual;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto[i];
+        if (c == u'\r' || c == u'\n') {
+            lineas << actual;
+            actual.clear();
+            if (c == u'\r' && i + 1 < texto.size() && texto[i + 1] == u'\n') ++i;
+        } else {
+            actual += c;
+        }
+    }
+    if (!actual.isEmpty()) lineas << actual;
+    return lineas;
+}
+
+bool LeeArchivoTexto(const QString& ruta, QString* texto) {
+    QFile f(ResuelveRuta(ruta));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray b = f.readAll();
+    if (f.error() != QFileDevice::NoError) return false;
+    *texto = DecodificaBytes(b);
+    return true;
+}
+
+bool LeeLineas(const QString& ruta, QStringList* lineas) {
+    QString t;
+    if (!LeeArchivoTexto(ruta, &t)) return false;
+    *lineas = DivideLineas(t);
+    return true;
+}
+
+bool EscribeArchivoEntero(const QString& ruta, const QByteArray& contenido, QString* error) {
+    QSaveFile f(RutaParaEscribir(ruta));
+    if (!f.open(QIODevice::WriteOnly) || f.write(contenido) != contenido.size() || !f.commit()) {
+        if (error) *error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace plataforma

@@ -1,0 +1,26 @@
+#pragma once
+// Text files exchanged with the Windows world.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace plataforma {
+
+// UTF-8 when the bytes are valid UTF-8 (a BOM is dropped), otherwise Windows-1252.
+QString DecodificaBytes(const QByteArray& bytes);
+// Windows-1252 both ways, one byte per character (unmappable characters become "?").
+QString DesdeCp1252(const QByteArray& bytes);
+QByteArray ACp1252(const QString& texto);
+
+// CR LF, LF and CR each end a line; a final line end makes no extra empty line.
+QStringList DivideLineas(const QString& texto);
+
+// Reads a whole text file (through ResuelveRuta); false when it cannot be read.
+bool LeeArchivoTexto(const QString& ruta, QString* texto);
+bool LeeLineas(const QString& ruta, QStringList* lineas);
+
+// Writes the file whole or not at all (the old file stays until the new one is complete).
+// On failure `error` gets the reason.
+bool EscribeArchivoEntero(const QString& ruta, const QByteArray& contenido, QString* error = nullptr);
+
+}  // namespace plataforma

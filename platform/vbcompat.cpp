@@ -1,0 +1,108 @@
+#include "platform/vbcompat.h"
+
+#include "platform/errores.h"
+
+#include <cmath>
+#include <limits>
+
+namespace plataforma {
+
+QString TrimBlancosIzq(const QString& s) {
+    qsizetype i = 0;
+    while (i < s.size() && s.at(i) == u' ') ++i;
+    return s.mid(i);
+}
+
+QString TrimBlancosDer(const QString& s) {
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == u' ') --n;
+    return s.left(n);
+}
+
+QString TrimBlancos(const QString& s) { return TrimBlancosDer(TrimBlancosIzq(s)); }
+
+namespace {
+
+double valBase(const QString& d, int base) {
+    double r = 0;
+    for (QChar c : d) {
+        int v = -1;
+        if (c >= u'0' && c <= u'9') v = c.unicode() - u'0';
+        else if (base == 16 && c.toUpper() >= u'A' && c.toUpper() <= u'F') v = c.toUpper().unicode() - u'A' + 10;
+        if (v < 0 || v >= base) break;
+        r = r * base + v;
+    }
+    return r;
+}
+
+}  // namespace
+
+double vbVal(const QString& entrada) {
+    // Blanks, tabs and line feeds are ignored everywhere, as the old Val did.
+    QString s;
+    s.reserve(entrada.size());
+    for (QChar c : entrada)
+        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') s.append(c);
+    if (s.startsWith(u"&H", Qt::CaseInsensitive)) {
+        const double v = valBase(s.mid(2), 16);
+        // 16-bit hex literals are signed in the old runtime.
+        return (v <= 0xFFFF && v >= 0x8000) ? v - 65536 : v;
+    }
+    if (s.startsWith(u"&O", Qt::CaseInsensitive)) return valBase(s.mid(2), 8);
+
+    QString num;
+    qsizetype i = 0;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) num += s[i++];
+    bool digitos = false, punto = false;
+    while (i < s.size()) {
+        const QChar c = s[i];
+        if (c.isDigit() && c.unicode() < 128) { num += c; digitos = true; }
+        else if (c == u'.' && !punto) { num += c; punto = true; }
+        else break;
+        ++i;
+    }
+    if (!digitos) return 0;
+    if (i < s.size() && (s[i] == u'E' || s[i] == u'e' || s[i] == u'D' || s[i] == u'd')) {
+        QString exp = QStringLiteral("e");
+        qsizetype j = i + 1;
+        if (j < s.size() && (s[j] == u'+' || s[j] == u'-')) exp += s[j++];
+        bool hay = false;
+        while (j < s.size() && s[j].isDigit() && s[j].unicode() < 128) { exp += s[j++]; hay = true; }
+        if (hay) num += exp;
+    }
+    bool ok = false;
+    const double v = num.toDouble(&ok);
+    return ok ? v : 0;
+}
+
+double RedondeaPar(double v) { return std::nearbyint(v); }  // default rounding mode: to even
+
+int16_t aInt16(double v) {
+    const double r = RedondeaPar(v);
+    if (!(r >= -32768.0 && r <= 32767.0)) throw ErrorApp(kErrDesbordamiento, QStringLiteral("Desbordamiento"));
+    return static_cast<int16_t>(r);
+}
+
+int32_t aInt32(double v) {
+    const double r = RedondeaPar(v);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw ErrorApp(kErrDesbordamiento, QStringLiteral("Desbordamiento"));
+    return static_cast<int32_t>(r);
+}
+
+int InStrCI(const QString& texto, const QString& buscado, int desde) {
+    if (desde < 1) desde = 1;
+    if (buscado.isEmpty()) return desde <= texto.size() + 1 ? desde : 0;
+    const qsizetype p = texto.indexOf(buscado, desde - 1, Qt::CaseInsensitive);
+    return p < 0 ? 0 : static_cast<int>(p) + 1;
+}
+
+bool ContieneCI(const QString& texto, const QString& buscado) { return InStrCI(texto, buscado) > 0; }
+
+bool IgualCI(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+QString DesdePos(const QString& s, int n) {
+    if (n < 1) n = 1;
+    return n > s.size() ? QString() : s.mid(n - 1);
+}
+
+}  // namespace plataforma

@@ -1,0 +1,70 @@
+#include "platform/errores.h"
+#include "platform/vbcompat.h"
+
+#include <QList>
+#include <gtest/gtest.h>
+
+using namespace plataforma;
+
+TEST(VbCompat, TrimBlancosSoloQuitaEspacios) {
+    EXPECT_EQ(TrimBlancos(QStringLiteral("  GO\r ")), QStringLiteral("GO\r"));
+    EXPECT_EQ(TrimBlancos(QStringLiteral("\ta b\t")), QStringLiteral("\ta b\t"));
+    EXPECT_EQ(TrimBlancos(QStringLiteral("   ")), QString());
+}
+
+TEST(VbCompat, ValComoElRuntimeViejo) {
+    struct Caso { const char* texto; double esperado; } casos[] = {
+        {"", 0}, {"abc", 0}, {"12abc", 12}, {"  1 2 3", 123}, {"-3.5", -3.5}, {"1,5", 1},
+        {"1.2.3", 1.2}, {"1e3", 1000}, {"2D2", 200}, {"&H10", 16}, {"&HFFFF", -1}, {"&O17", 15},
+        {"\t 7", 7}, {"+4", 4}, {".5", 0.5}, {"1e", 1},
+    };
+    for (const auto& c : casos) EXPECT_DOUBLE_EQ(vbVal(QString::fromUtf8(c.texto)), c.esperado) << c.texto;
+}
+
+TEST(VbCompat, EnterosRedondeanAlParYDesbordan) {
+    EXPECT_EQ(aInt16(2.5), 2);
+    EXPECT_EQ(aInt16(3.5), 4);
+    EXPECT_EQ(aInt16(-2.5), -2);
+    EXPECT_EQ(aInt16(32767.4), 32767);
+    try {
+        aInt16(32767.5);
+        FAIL() << "sin desbordamiento";
+    } catch (const ErrorApp& e) {
+        EXPECT_EQ(e.numero(), kErrDesbordamiento);
+    }
+    EXPECT_THROW(aInt32(3e9), ErrorApp);
+    EXPECT_EQ(aInt32(-2147483648.0), INT32_MIN);
+}
+
+TEST(VbCompat, BusquedaSinMayusculas) {
+    EXPECT_EQ(InStrCI(QStringLiteral("Select TOP 5"), QStringLiteral("top")), 8);
+    EXPECT_EQ(InStrCI(QStringLiteral("abc"), QStringLiteral("x")), 0);
+    EXPECT_EQ(DesdePos(QStringLiteral("abc"), 7), QString());
+    EXPECT_EQ(DesdePos(QStringLiteral("abcdefgh"), 7), QStringLiteral("gh"));
+}
+
+TEST(Errores, NumerosHresultConSigno) {
+    EXPECT_EQ(kErrComando, -2147217900);
+    EXPECT_EQ(kErrFallo, -2147467259);
+}
+
+TEST(Errores, ReglaDeRespuesta) {
+    struct Caso { QList<int> respuestas; int intentosEsperados; Seguir esperado; } casos[] = {
+        {{4, 4, 5}, 3, Seguir::Siguiente},
+        {{3}, 1, Seguir::Salir},
+        {{2}, 1, Seguir::Salir},
+        {{4, 1}, 2, Seguir::Salir},
+    };
+    for (auto& c : casos) {
+        int intentos = 0;
+        auto resp = c.respuestas;
+        const Seguir s = Paso([&] { ++intentos; throw ErrorApp(53, QStringLiteral("x")); },
+                              [&](const ErrorRegistro&) { return resp.takeFirst(); });
+        EXPECT_EQ(s, c.esperado);
+        EXPECT_EQ(intentos, c.intentosEsperados);
+    }
+    int llamados = 0;
+    EXPECT_EQ(Paso([] {}, [&](const ErrorRegistro&) { ++llamados; return 3; }), Seguir::Siguiente);
+    EXPECT_EQ(llamados, 0);
+    EXPECT_EQ(IgnoraErrores({[] { throw ErrorApp(1, {}); }, [] {}, [] { throw ErrorApp(2, {}); }}), 2);
+}

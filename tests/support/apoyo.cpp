@@ -1,0 +1,38 @@
+#include "tests/support/apoyo.h"
+
+#include "platform/mensajes.h"
+
+#include <QFile>
+
+namespace pruebas {
+
+MensajesGrabados::MensajesGrabados(int predeterminada) : predeterminada_(predeterminada) {
+    plataforma::FijaGanchoMsgBox([this](const QString& t, int e, const QString& ti) {
+        lista_.append({t, e, ti});
+        return respuestas_.isEmpty() ? predeterminada_ : respuestas_.takeFirst();
+    });
+}
+
+MensajesGrabados::~MensajesGrabados() { plataforma::FijaGanchoMsgBox({}); }
+
+void MensajesGrabados::Responde(std::initializer_list<int> r) {
+    for (int x : r) respuestas_ << x;
+}
+
+QStringList MensajesGrabados::textos() const {
+    QStringList s;
+    for (const auto& m : lista_) s << m.texto;
+    return s;
+}
+
+QByteArray LeeBytes(const QString& ruta) {
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool EscribeBytes(const QString& ruta, const QByteArray& bytes) {
+    QFile f(ruta);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace pruebas

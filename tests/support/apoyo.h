@@ -1,0 +1,36 @@
+#pragma once
+// Shared test helpers: a private temporary folder and scripted message boxes.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace pruebas {
+
+struct Mensaje {
+    QString texto;
+    int estilo = 0;
+    QString titulo;
+};
+
+// Records every message box and answers from a queue (then `predeterminada`).
+// Restores the real boxes when destroyed.
+class MensajesGrabados {
+public:
+    explicit MensajesGrabados(int predeterminada = 1);
+    ~MensajesGrabados();
+    void Responde(std::initializer_list<int> respuestas);
+    const QList<Mensaje>& lista() const { return lista_; }
+    QStringList textos() const;
+
+private:
+    QList<Mensaje> lista_;
+    QList<int> respuestas_;
+    int predeterminada_;
+};
+
+QByteArray LeeBytes(const QString& ruta);
+bool EscribeBytes(const QString& ruta, const QByteArray& bytes);
+
+}  // namespace pruebas
