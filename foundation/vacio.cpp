@@ -1,0 +1,1 @@
+// Keeps the library buildable while a folder is empty.
