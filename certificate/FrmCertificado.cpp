@@ -3,11 +3,18 @@
 #include "certificate/configuracion_archivo.h"
 #include "certificate/etiqueta_clic.h"
 #include "certificate/generacion.h"
+#include "certificate/FrmDescargaOpenSSL.h"
+#include "certificate/ModDescargaIMG.h"
+#include "certificate/filesearch/cFindFiles.h"
 #include "configuracion.h"
+#include "foundation/common/archivos.h"
+#include "foundation/common/progreso.h"
+#include "foundation/common/utilidades.h"
 #include "platform/errores.h"
 #include "platform/escritorio.h"
 #include "platform/mensajes.h"
 #include "platform/proceso.h"
+#include "platform/red.h"
 #include "platform/rutas.h"
 #include "platform/texto.h"
 #include "platform/vbcompat.h"
@@ -72,42 +79,24 @@ QPixmap ImagenAuxiliar(const QSize& tam) {
     return px;
 }
 
-// Services of the shared library and of the neighbouring pieces.
-}  // namespace
-class cFindFiles {};
-namespace {
-void IniciaProgresoAsistente(const QString&) {}
-void ActualizaProgresoAsistente(const QString&, const QString&, const QString&) {}
-void CierraProgresoAsistente() {}
-int MuestraErrorAsistente(const plataforma::ErrorRegistro& e) {
-    return MsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (%1) ").arg(e.numero) + e.descripcion,
-                  plataforma::vbAbortRetryIgnore + vbCritical, e.origen);
+// Web pages open with the desktop's program; the answer is not read.
+void AbreDireccion(const QString& direccion) { gTarnel2Sistema().AbreDocumento(0, QString(), direccion, QString(), QString(), 6); }
+
+// A picture that cannot be shown must not end the program.
+void MuestraPublicidad(QLabel* caja, const QString& carpeta) {
+    try {
+        MostrarImagenPublicidad(caja, carpeta);
+    } catch (const std::exception&) {
+    }
 }
-QString CarpetaTemporalAsistente() { return plataforma::CarpetaTemporalPrivada(); }
-bool ExisteArchivoAsistente(const QString& ruta) {
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly);
-}
-void AbreDireccionAsistente(const QString& d) { plataforma::AbreDocumento(d); }
-QString SitioWebAsistente() { return QStringLiteral(CFG_SITIO_WEB); }
-void DescargaImagenesAsistente(const QString&, bool& falla) { falla = true; }
-void MuestraPublicidadAsistente(QLabel*, const QString&) {}
-QString LinkPublicidadAsistente() { return {}; }
-bool BuscaOpensslAsistente(std::unique_ptr<cFindFiles>&, const QString& inicio, QString& ruta) {
-    const QStringList l = plataforma::ListaOrdenada(inicio);
-    if (l.isEmpty()) return false;
-    ruta = Ruta(inicio, l.first());
-    return true;
-}
-void MuestraDialogoOpensslAsistente(QWidget*, FrmDescargaOpenSSL*&, bool& aceptar, QString&) { aceptar = false; }
 
 // Runs `paso`; on failure closes the progress window and asks the error box.
 // 4 repeats, 5 goes on, anything else leaves (returns false).
 bool PasoConTrampa(const std::function<bool()>& paso, const QString& descripcion, const QString& rutina) {
     for (;;) {
         if (paso()) return true;
-        CierraProgresoAsistente();
-        const int r = MuestraErrorAsistente(plataforma::ErrorRegistro{75, descripcion, rutina});
+        gTarnel2Progreso().CierraProgreso();
+        const int r = gTarnel2Utilidades().MuestraError(plataforma::ErrorRegistro{75, descripcion, rutina});
         if (r == plataforma::vbRetry) continue;
         return r == plataforma::vbIgnore;
     }
@@ -256,7 +245,7 @@ void FrmCertificado::ConstruyeControles() {
 
 QString FrmCertificado::CarpetaImagenes() const {
     QString base = plataforma::Entorno(QStringLiteral("TEMP"));
-    if (TrimBlancos(base).isEmpty()) base = CarpetaTemporalAsistente();
+    if (TrimBlancos(base).isEmpty()) base = gTarnel2Sistema().CarpetaTemporal();
     if (TrimBlancos(base).isEmpty()) return {};
     QString carpeta = base;
     for (const QString& parte : {QStringLiteral("imagenes"), plataforma::NombreEjecutable()}) {
@@ -278,14 +267,14 @@ void FrmCertificado::Form_Load() {
         MuestraImagenAuxiliar();
     } else {
         LeerArhcivoWeb(carpeta);
-        MuestraPublicidadAsistente(PicPublicidad, carpeta);
+        MuestraPublicidad(PicPublicidad, carpeta);
     }
     Timer1->setInterval(10000);
     Timer1->start();
 
     RutaConfiguracion_ = Ruta(plataforma::CarpetaPrograma(), certificado::kArchivoConfiguracion);
     QStringList lineas;
-    if (!ExisteArchivoAsistente(RutaConfiguracion_) || !certificado::LeeConfiguracion(RutaConfiguracion_, &lineas)) return;
+    if (!ExisteArchivo(RutaConfiguracion_) || !certificado::LeeConfiguracion(RutaConfiguracion_, &lineas)) return;
     if (lineas.size() > 0) TxtCUIT->setText(lineas[0]);
     if (lineas.size() > 1) TxtPDV->setText(lineas[1]);
     if (lineas.size() > 2) TxtRutaKey->setText(lineas[2]);
@@ -299,18 +288,18 @@ void FrmCertificado::Form_Load() {
 
 void FrmCertificado::LeerArhcivoWeb(const QString& carpeta) {
     bool falla = false;
-    IniciaProgresoAsistente(QStringLiteral("Cargando"));
-    ActualizaProgresoAsistente(QStringLiteral("Cargando"), QStringLiteral("Verificando configuración"),
+    gTarnel2Progreso().IniciaProgreso(QStringLiteral("Cargando"), 0);
+    gTarnel2Progreso().ActualizaProgreso(0, QStringLiteral("Cargando"), QStringLiteral("Verificando configuración"),
                                QStringLiteral("Espere por favor..."));
-    DescargaImagenesAsistente(carpeta, falla);
-    CierraProgresoAsistente();
+    DescargarImagenesWeb(carpeta, falla);
+    gTarnel2Progreso().CierraProgreso();
     if (falla) MuestraImagenAuxiliar();
 }
 
 void FrmCertificado::Timer1_Timer() {
     if (!PicAux->isHidden()) return;
     const QString carpeta = CarpetaImagenes();
-    if (!carpeta.isEmpty()) MuestraPublicidadAsistente(PicPublicidad, carpeta);
+    if (!carpeta.isEmpty()) MuestraPublicidad(PicPublicidad, carpeta);
 }
 
 // ---- Modes and guided help ----
@@ -386,14 +375,14 @@ void FrmCertificado::CmdBuscarCRT_Click(int indice) {
     }
 }
 
-void FrmCertificado::LblAyuda_Click() { AbreDireccionAsistente(SitioWebAsistente() + QStringLiteral(CFG_PAGINA_AYUDA)); }
+void FrmCertificado::LblAyuda_Click() { AbreDireccion(plataforma::SitioWeb() + QStringLiteral(CFG_PAGINA_AYUDA)); }
 
-void FrmCertificado::PicAux_Click() { AbreDireccionAsistente(SitioWebAsistente()); }
+void FrmCertificado::PicAux_Click() { AbreDireccion(plataforma::SitioWeb()); }
 
 void FrmCertificado::PicPublicidad_Click() {
     // The link is one path segment of the short address.
-    AbreDireccionAsistente(QStringLiteral(CFG_ACORTADOR) +
-                           QString::fromLatin1(QUrl::toPercentEncoding(LinkPublicidadAsistente())));
+    AbreDireccion(QStringLiteral(CFG_ACORTADOR) +
+                           QString::fromLatin1(QUrl::toPercentEncoding(LinkPublicidad())));
 }
 
 bool FrmCertificado::GrabarDatos() {
@@ -442,7 +431,14 @@ void FrmCertificado::LblObtenerKey_Click() {
 
 bool FrmCertificado::ExisteOpenssl(QString& ruta) {
     QString encontrado;
-    if (!BuscaOpensslAsistente(BuscadorArchivos, certificado::CarpetaInicioOpenssl(), encontrado)) return false;
+    BuscadorArchivos = std::make_unique<cFindFiles>();
+    BuscadorArchivos->setSearchSubDirs(true);
+    try {
+        BuscadorArchivos->Find(certificado::CarpetaInicioOpenssl(), QString(), QStringLiteral("openssl"), 1, encontrado);
+    } catch (const plataforma::ErrorApp& e) {
+        gTarnel2Utilidades().MuestraError(e.registro());
+        return false;
+    }
     // The first entry listed may be anything: it counts only when it holds openssl.
     if (encontrado.isEmpty() || !certificado::TieneOpenssl(certificado::CarpetaDeResultado(encontrado))) return false;
     ruta = encontrado;
@@ -477,14 +473,14 @@ bool FrmCertificado::EjecutaArchivoComandos(const QString& carpetaTrabajo, const
 
 bool FrmCertificado::GenerarClave(QString& msg, QString& rutaKey, QString& rutaCsr) {
     auto falla = [&](const QString& m) {
-        CierraProgresoAsistente();
+        gTarnel2Progreso().CierraProgreso();
         msg = m;
         return false;
     };
-    IniciaProgresoAsistente(QStringLiteral("Cargando"));
+    gTarnel2Progreso().IniciaProgreso(QStringLiteral("Cargando"), 0);
     QString cuit = TxtCUIT->text();
     cuit.remove(u'-');
-    ActualizaProgresoAsistente(QStringLiteral("Verificando datos..."), QStringLiteral("Procesando"), QString());
+    gTarnel2Progreso().ActualizaProgreso(0, QStringLiteral("Verificando datos..."), QStringLiteral("Procesando"), QString());
     cuit = TrimBlancos(cuit);
     if (cuit.isEmpty()) return falla(QStringLiteral("Debe informar el CUIT"));
     if (!ValidaCuit(cuit)) return falla(QStringLiteral("Debe informar el CUIT o CUIT Incorrecto"));
@@ -494,17 +490,17 @@ bool FrmCertificado::GenerarClave(QString& msg, QString& rutaKey, QString& rutaC
 
     QString carpetaOpenssl;
     for (;;) {
-        IniciaProgresoAsistente(QStringLiteral("Cargando.."));
+        gTarnel2Progreso().IniciaProgreso(QStringLiteral("Cargando.."), 0);
         QString encontrado;
         if (ExisteOpenssl(encontrado)) {
             carpetaOpenssl = certificado::CarpetaDeResultado(encontrado);
             break;
         }
-        CierraProgresoAsistente();
-        bool aceptar = false;
-        QString f;
-        MuestraDialogoOpensslAsistente(this, DescargaOpenSSL_, aceptar, f);
-        if (!aceptar) {
+        gTarnel2Progreso().CierraProgreso();
+        if (!DescargaOpenSSL_) DescargaOpenSSL_ = new FrmDescargaOpenSSL(this);
+        DescargaOpenSSL_->exec();
+        const QString f = DescargaOpenSSL_->oRutaSSL;
+        if (!DescargaOpenSSL_->oAceptar) {
             msg = QStringLiteral("Proceso Cancelado.");
             return false;
         }
@@ -518,18 +514,18 @@ bool FrmCertificado::GenerarClave(QString& msg, QString& rutaKey, QString& rutaC
                    vbCritical, kAviso);
             return false;
         }
-        IniciaProgresoAsistente(QStringLiteral("Cargando.."));
+        gTarnel2Progreso().IniciaProgreso(QStringLiteral("Cargando.."), 0);
         break;
     }
     if (TrimBlancos(carpetaOpenssl).isEmpty()) {
-        CierraProgresoAsistente();
+        gTarnel2Progreso().CierraProgreso();
         MsgBox(QStringLiteral("No se indico la ruta del OpenSSL. Se cancelara el proceso."), vbCritical, kAviso);
         return false;
     }
 
     const QString trabajo = certificado::CarpetaTrabajoOpenssl();
     bool salir = false;
-    ActualizaProgresoAsistente(QStringLiteral("Generando certificados."), certificado::kArchivoClave, QString());
+    gTarnel2Progreso().ActualizaProgreso(0, QStringLiteral("Generando certificados."), certificado::kArchivoClave, QString());
     const QString clave = Ruta(trabajo, certificado::kArchivoClave);
     const bool okClave = !trabajo.isEmpty() &&
                          EjecutaArchivoComandos(trabajo, carpetaOpenssl, certificado::kArchivoGeneraKey,
@@ -539,7 +535,7 @@ bool FrmCertificado::GenerarClave(QString& msg, QString& rutaKey, QString& rutaC
     QFile::setPermissions(clave, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     rutaKey = clave;
 
-    ActualizaProgresoAsistente(QStringLiteral("Generando certificados."), certificado::kArchivoPedido, QString());
+    gTarnel2Progreso().ActualizaProgreso(0, QStringLiteral("Generando certificados."), certificado::kArchivoPedido, QString());
     // A request left from an earlier run belongs to an older key.
     const QString pedido = Ruta(trabajo, certificado::kArchivoPedido);
     QFile::remove(pedido);
@@ -549,6 +545,6 @@ bool FrmCertificado::GenerarClave(QString& msg, QString& rutaKey, QString& rutaC
     if (salir) return false;
     if (!okPedido || !QFileInfo(pedido).isFile()) return falla(QStringLiteral("No se genero el certificado clave.csr"));
     rutaCsr = pedido;
-    CierraProgresoAsistente();
+    gTarnel2Progreso().CierraProgreso();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "certificate/etiqueta_clic.h"
 #include "certificate/generacion.h"
 #include "platform/escritorio.h"
+#include "platform/red.h"
 #include "platform/rutas.h"
 
 #include <QDir>
@@ -17,6 +18,9 @@ void PruebaAsistente::SetUp() {
     qputenv("TEMP", Carpeta(QStringLiteral("temp")).toLocal8Bit());
     // An empty start folder: without a stand-in the OpenSSL dialog would open.
     certificado::FijaCarpetaInicioOpenssl(Carpeta(QStringLiteral("inicio")));
+    // No site: the picture download fails at once, as offline.
+    plataforma::FijaSitioWeb(QStringLiteral("http://127.0.0.1:1"));
+    plataforma::FijaCarpetaCacheRed(Carpeta(QStringLiteral("cache")));
     mensajes = std::make_unique<pruebas::MensajesGrabados>(1);
     plataforma::FijaGanchoAbre([this](const QString& d) {
         abiertos << d;
@@ -33,6 +37,8 @@ void PruebaAsistente::TearDown() {
     plataforma::FijaGanchoEligeArchivo({});
     mensajes.reset();
     certificado::FijaCarpetaInicioOpenssl({});
+    plataforma::FijaSitioWeb({});
+    plataforma::FijaCarpetaCacheRed({});
     plataforma::FijaCarpetaPrograma({});
     plataforma::FijaCarpetaDatosUsuario({});
     plataforma::FijaCarpetaTemporal({});

@@ -168,8 +168,8 @@ TEST_F(Ventana, SinSitioMuestraLaImagenFijaYAbreLasPaginas) {
     Clic(*v, "PicAux");
     Clic(*v, "PicPublicidad");
     Clic(*v, "LblAyuda");
-    EXPECT_EQ(abiertos, QStringList({QStringLiteral(CFG_SITIO_WEB), QStringLiteral(CFG_ACORTADOR),
-                                     QStringLiteral(CFG_SITIO_WEB CFG_PAGINA_AYUDA)}));
+    EXPECT_EQ(abiertos, QStringList({QStringLiteral("http://127.0.0.1:1"), QStringLiteral(CFG_ACORTADOR),
+                                     QStringLiteral("http://127.0.0.1:1" CFG_PAGINA_AYUDA)}));
     EXPECT_TRUE(mensajes->lista().isEmpty());
 }
 
