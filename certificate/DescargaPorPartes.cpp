@@ -1,0 +1,112 @@
+#include "certificate/DescargaPorPartes.h"
+
+#include "platform/red.h"
+
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+
+DescargaPorPartes::DescargaPorPartes(QObject* padre) : QObject(padre) {}
+
+DescargaPorPartes::~DescargaPorPartes() {
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+        reply_->deleteLater();
+    }
+    if (archivo_) archivo_->cancelWriting();
+}
+
+bool DescargaPorPartes::iniciar(const QUrl& url, const QString& destino) {
+    if (reply_) return false;
+    destino_ = destino;
+    total_ = -1;
+    recibidos_ = 0;
+    error_.clear();
+    archivo_ = std::make_unique<QSaveFile>(destino);
+    if (QFileInfo(destino).isDir() || !archivo_->open(QIODevice::WriteOnly)) {
+        const QString motivo = QFileInfo(destino).isDir() ? QStringLiteral("es una carpeta") : archivo_->errorString();
+        archivo_.reset();
+        error_ = QStringLiteral("No se pudo crear el archivo %1: %2.").arg(destino, motivo);
+        // Reported after the caller has returned, like every other outcome.
+        QMetaObject::invokeMethod(this, [this, e = error_] { Q_EMIT terminado(false, e); }, Qt::QueuedConnection);
+        return true;
+    }
+    QNetworkRequest pedido = plataforma::PedidoDescarga(url, kLimiteMs);
+    // Large programs: always fresh, never kept in the cache.
+    pedido.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    pedido.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    reply_ = plataforma::RedCompartida().get(pedido);
+    reply_->setReadBufferSize(64 * 1024);
+    connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
+        if (!reply_ || !error_.isEmpty()) return;
+        const int estado = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (estado == 0 || reply_->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) return;
+        if (estado < 200 || estado > 299) {
+            error_ = QStringLiteral("El servidor respondió %1 %2.")
+                         .arg(estado)
+                         .arg(reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        } else {
+            const QVariant largo = reply_->header(QNetworkRequest::ContentLengthHeader);
+            if (!largo.isValid())
+                error_ = QStringLiteral("El servidor no informó el tamaño del archivo (Content-length).");
+            else
+                total_ = largo.toLongLong();
+        }
+        if (!error_.isEmpty()) reply_->abort();
+    });
+    connect(reply_, &QIODevice::readyRead, this, &DescargaPorPartes::leeDisponible);
+    connect(reply_, &QNetworkReply::finished, this, &DescargaPorPartes::alTerminar);
+    return true;
+}
+
+void DescargaPorPartes::leeDisponible() {
+    if (!reply_ || !error_.isEmpty() || total_ < 0) return;
+    char parte[kTamanoParte];
+    for (;;) {
+        const qint64 n = reply_->read(parte, kTamanoParte);
+        if (n <= 0) break;
+        if (archivo_->write(parte, n) != n) {
+            error_ = QStringLiteral("No se pudo escribir el archivo %1: %2.").arg(destino_, archivo_->errorString());
+            reply_->abort();
+            return;
+        }
+        recibidos_ += n;
+        Q_EMIT progreso(recibidos_, total_);
+    }
+}
+
+void DescargaPorPartes::alTerminar() {
+    if (!reply_) return;
+    leeDisponible();
+    if (error_.isEmpty()) {
+        if (reply_->error() != QNetworkReply::NoError)
+            error_ = total_ >= 0 && recibidos_ < total_
+                         ? QStringLiteral("La descarga se interrumpió: se recibieron %1 de %2 bytes.").arg(recibidos_).arg(total_)
+                         : QStringLiteral("No se pudo descargar el archivo: %1.").arg(reply_->errorString());
+        else if (total_ < 0)
+            error_ = QStringLiteral("El servidor no informó el tamaño del archivo (Content-length).");
+        else if (recibidos_ != total_)
+            error_ = QStringLiteral("La descarga se interrumpió: se recibieron %1 de %2 bytes.").arg(recibidos_).arg(total_);
+    }
+    reply_->deleteLater();
+    reply_ = nullptr;
+    if (error_.isEmpty() && !archivo_->commit())
+        error_ = QStringLiteral("No se pudo crear el archivo %1: %2.").arg(destino_, archivo_->errorString());
+    else if (!error_.isEmpty())
+        archivo_->cancelWriting();
+    archivo_.reset();
+    Q_EMIT terminado(error_.isEmpty(), error_);
+}
+
+void DescargaPorPartes::cancelar() {
+    if (!reply_) return;
+    reply_->disconnect(this);
+    reply_->abort();
+    reply_->deleteLater();
+    reply_ = nullptr;
+    if (archivo_) archivo_->cancelWriting();
+    archivo_.reset();
+}

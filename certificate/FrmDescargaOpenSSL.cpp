@@ -1,0 +1,165 @@
+#include "certificate/FrmDescargaOpenSSL.h"
+
+#include "certificate/DescargaPorPartes.h"
+#include "configuracion.h"
+#include "platform/escritorio.h"
+#include "platform/mensajes.h"
+#include "platform/proceso.h"
+#include "platform/red.h"
+#include "platform/rutas.h"
+#include "platform/vbcompat.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+#include <climits>
+
+using namespace plataforma;
+
+namespace {
+constexpr auto kTextoLabel2 =
+    u"No se encuentra OpenSSL instalado. Si lo instaló, indique la ruta aqui debajo y luego presione \"Aceptar\". "
+    u"Si no lo instalo presione el boton \"Descargar\". O \"Cancelar\" para anular el proceso.";
+}
+
+FrmDescargaOpenSSL::FrmDescargaOpenSSL(QWidget* padre) : QDialog(padre) {
+    setObjectName(QStringLiteral("FrmDescargaOpenSSL"));
+    setWindowTitle(QStringLiteral("No se encuentra OpenSSL"));
+    setModal(true);
+    setFixedSize(480, 210);
+
+    Label2_ = new QLabel(QString::fromUtf16(kTextoLabel2), this);
+    Label2_->setObjectName(QStringLiteral("Label2"));
+    Label2_->setFont(QFont(QStringLiteral("Calibri"), 10));
+    Label2_->setWordWrap(true);
+    Label2_->setGeometry(12, 8, 456, 60);
+
+    TxtRUta_ = new QLineEdit(this);
+    TxtRUta_->setObjectName(QStringLiteral("TxtRUta"));
+    TxtRUta_->setGeometry(12, 76, 416, 24);
+    CmdExaminar_ = new QPushButton(QStringLiteral("..."), this);
+    CmdExaminar_->setObjectName(QStringLiteral("CmdExaminar"));
+    CmdExaminar_->setGeometry(434, 76, 34, 24);
+    CmdExaminar_->setAutoDefault(false);
+
+    LblProceso_ = new QLabel(QStringLiteral("..."), this);
+    LblProceso_->setObjectName(QStringLiteral("LblProceso"));
+    LblProceso_->setGeometry(12, 108, 456, 20);
+    ProgressBar1_ = new QProgressBar(this);
+    ProgressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1_->setGeometry(12, 132, 456, 20);
+    ProgressBar1_->setRange(0, 100);
+    ProgressBar1_->setValue(0);
+    ProgressBar1_->setTextVisible(false);
+
+    CmdAceptar_ = new QPushButton(QStringLiteral("&Aceptar"), this);
+    CmdAceptar_->setObjectName(QStringLiteral("CmdAceptar"));
+    CmdAceptar_->setGeometry(12, 168, 140, 30);
+    CmdDescargar_ = new QPushButton(QStringLiteral("&Descargar"), this);
+    CmdDescargar_->setObjectName(QStringLiteral("CmdDescargar"));
+    CmdDescargar_->setGeometry(170, 168, 140, 30);
+    CmdDescargar_->setAutoDefault(false);
+    CmdCancelar_ = new QPushButton(QStringLiteral("&Cancelar"), this);
+    CmdCancelar_->setObjectName(QStringLiteral("CmdCancelar"));
+    CmdCancelar_->setGeometry(328, 168, 140, 30);
+    CmdCancelar_->setAutoDefault(false);
+
+    Inet1_ = new DescargaPorPartes(this);
+    Inet1_->setObjectName(QStringLiteral("Inet1"));
+
+    connect(CmdAceptar_, &QPushButton::clicked, this, &FrmDescargaOpenSSL::CmdAceptar_Click);
+    connect(CmdCancelar_, &QPushButton::clicked, this, &FrmDescargaOpenSSL::CmdCancelar_Click);
+    connect(CmdExaminar_, &QPushButton::clicked, this, &FrmDescargaOpenSSL::CmdExaminar_Click);
+    connect(CmdDescargar_, &QPushButton::clicked, this, &FrmDescargaOpenSSL::CmdDescargar_Click);
+    connect(Inet1_, &DescargaPorPartes::progreso, this, [this](qint64 recibidos, qint64 total) {
+        // The bar holds ints: very large files count in KiB.
+        const qint64 div = total > INT_MAX ? 1024 : 1;
+        ProgressBar1_->setMaximum(static_cast<int>(total / div));
+        ProgressBar1_->setValue(static_cast<int>(std::min(recibidos, total) / div));
+    });
+    connect(Inet1_, &DescargaPorPartes::terminado, this, &FrmDescargaOpenSSL::alTerminarDescarga);
+}
+
+FrmDescargaOpenSSL::~FrmDescargaOpenSSL() = default;
+
+int FrmDescargaOpenSSL::exec() {
+    oAceptar = false;
+    return QDialog::exec();
+}
+
+QString FrmDescargaOpenSSL::RutaInstalador() {
+    QString carpeta = Entorno(QStringLiteral("TEMP"));
+    if (TrimBlancos(carpeta).isEmpty()) carpeta = CarpetaTemporalPrivada();
+    return Ruta(carpeta, QStringLiteral(CFG_INSTALADOR_OPENSSL));
+}
+
+void FrmDescargaOpenSSL::CmdAceptar_Click() {
+    oAceptar = true;
+    oRutaSSL = TrimBlancos(TxtRUta_->text());
+    QDialog::accept();
+}
+
+void FrmDescargaOpenSSL::CmdCancelar_Click() {
+    if (Inet1_->enCurso()) {
+        Inet1_->cancelar();
+        habilitaBotones(true);
+        LblProceso_->setText(QStringLiteral("..."));
+        ProgressBar1_->setValue(0);
+    }
+    oAceptar = false;
+    QDialog::reject();
+}
+
+void FrmDescargaOpenSSL::reject() { CmdCancelar_Click(); }
+
+void FrmDescargaOpenSSL::CmdExaminar_Click() {
+    const QString elegida = EligeCarpeta(this, QStringLiteral("/"));
+    // A cancelled browser keeps what was typed.
+    if (!elegida.isEmpty()) TxtRUta_->setText(elegida);
+}
+
+void FrmDescargaOpenSSL::CmdDescargar_Click() {
+    if (Inet1_->enCurso()) return;
+    MsgBox(QStringLiteral("Este proceso descargara el instalador de OpenSSL y luego lo ejecutara para instalarlo."),
+           vbInformation, QStringLiteral("Aviso"));
+    habilitaBotones(false);
+    LblProceso_->setText(QStringLiteral("Descargando... Espere por favor..."));
+    LblProceso_->repaint();
+    oRutaSSL = RutaInstalador();
+    ProgressBar1_->setValue(0);
+    Inet1_->iniciar(QUrl(SitioWeb() + QStringLiteral(CFG_DESCARGA_OPENSSL)), oRutaSSL);
+}
+
+void FrmDescargaOpenSSL::alTerminarDescarga(bool ok, const QString& descripcion) {
+    QString error = descripcion;
+    if (ok) {
+        // Only a complete download is ever run.
+        QFile::setPermissions(oRutaSSL, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!IniciaPrograma(oRutaSSL, {}, QFileInfo(oRutaSSL).absolutePath()))
+            error = QStringLiteral("No se pudo ejecutar el instalador %1.").arg(oRutaSSL);
+    }
+    if (error.isEmpty()) {
+        LblProceso_->setText(QStringLiteral("Ejecutando instalador..."));
+        LblProceso_->repaint();
+        habilitaBotones(true);
+        MsgBox(QStringLiteral("Una vez que termine de instalarse, presione el boton aceptar."), vbInformation,
+               QStringLiteral("Aviso al Operador"));
+    } else {
+        MsgBox(error, vbCritical);
+        habilitaBotones(true);
+        LblProceso_->setText(QStringLiteral("..."));
+    }
+    ProgressBar1_->setValue(0);
+}
+
+void FrmDescargaOpenSSL::habilitaBotones(bool si) {
+    CmdAceptar_->setEnabled(si);
+    CmdCancelar_->setEnabled(si);
+    CmdDescargar_->setEnabled(si);
+}

@@ -1,0 +1,114 @@
+#include "certificate/ModDescargaIMG.h"
+
+#include "certificate/filesearch/cFindFiles.h"
+#include "configuracion.h"
+#include "platform/red.h"
+#include "platform/rutas.h"
+#include "platform/texto.h"
+#include "platform/vbcompat.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QNetworkDiskCache>
+#include <QPixmap>
+
+namespace {
+QString CarpetaWeb() {
+    return plataforma::SitioWeb() + QStringLiteral(CFG_CARPETA_IMAGENES) + plataforma::NombreEjecutable();
+}
+
+// Regular files of the folder matching "*.jpg", in the old listing order.
+QStringList ListaJpg(const QString& carpeta) {
+    QStringList salida;
+    for (const QString& n : ListaNombresOrdenada(carpeta))
+        if (CoincideComodin(n, QStringLiteral("*.jpg")) && QFileInfo(plataforma::Ruta(carpeta, n)).isFile()) salida << n;
+    return salida;
+}
+}  // namespace
+
+QString ModDescargaIMG::ArchivoLista() {
+    return plataforma::Ruta(plataforma::CarpetaPrograma(), QStringLiteral("listaimagenes_web.txt"));
+}
+
+bool ModDescargaIMG::NombreSimple(const QString& nombre) {
+    if (nombre.isEmpty() || nombre == QLatin1String(".") || nombre == QLatin1String("..")) return false;
+    for (const QChar c : nombre)
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+    return true;
+}
+
+void ModDescargaIMG::BorrarCacheWeb() { BorraCacheDeSitio(plataforma::CacheRed(), plataforma::SitioWeb()); }
+
+void ModDescargaIMG::DescargarImagenesWeb(const QString& carpeta, bool& falla) {
+    paginas_ = std::make_unique<ClsBorraCache>();
+    BorrarCacheWeb();
+    const QString lista = ArchivoLista();
+    if (QFileInfo::exists(lista)) QFile::remove(lista);
+    const QString base = CarpetaWeb();
+    const plataforma::ResultadoDescarga r =
+        plataforma::DescargaArchivo(QUrl(base + QStringLiteral("/lista.txt")), lista);
+    if (!r.ok) {
+        falla = true;
+        return;
+    }
+    QStringList lineas;
+    plataforma::LeeLineas(lista, &lineas);  // unreadable: no lines
+    CantidadImagenes = 0;
+    for (const QString& linea : lineas) {
+        ++CantidadImagenes;
+        if (linea.isEmpty()) continue;
+        // Names come from the network: only plain names inside the picture folder.
+        if (!NombreSimple(linea)) continue;
+        const QString local = plataforma::Ruta(carpeta, linea);
+        const QFileInfo fi(local);
+        if (fi.exists() || fi.isSymLink()) {
+            if (fi.isDir() && !fi.isSymLink()) continue;
+            QFile::remove(local);
+        }
+        QUrl url(base);
+        url.setPath(url.path() + u'/' + linea);  // percent-encoded as one segment
+        plataforma::DescargaArchivo(url, local);
+    }
+}
+
+void ModDescargaIMG::MostrarImagenPublicidad(QLabel* PicPublicidad, const QString& carpeta) {
+    const QStringList nombres = ListaJpg(carpeta);
+    QStringList pb;
+    for (const QString& n : nombres)
+        if (n.startsWith(QLatin1String("PB_"), Qt::CaseInsensitive)) pb << n;
+
+    if (ImagenSiguiente.isEmpty()) ImagenSiguiente = QStringLiteral("1");
+    LinkPublicidad.clear();
+    if (plataforma::vbVal(ImagenSiguiente) > CantidadImagenes) ImagenSiguiente = QStringLiteral("1");
+    double n = plataforma::vbVal(ImagenSiguiente);
+    if (pb.isEmpty()) return;
+    if (n < 1 || n > pb.size() || n != static_cast<int>(n)) n = 1;
+    const int i = static_cast<int>(n);
+    ImagenSiguiente = QString::number(i + 1);
+
+    const QString nombre = pb[i - 1];
+    QImageReader lector(plataforma::Ruta(carpeta, nombre));
+    const QImage imagen = lector.read();
+    // A picture that cannot be loaded is skipped: the next call tries the next one.
+    if (imagen.isNull()) return;
+    if (PicPublicidad) PicPublicidad->setPixmap(QPixmap::fromImage(imagen));
+    QString link = nombre;
+    link.remove(QStringLiteral("PB_"), Qt::CaseInsensitive);
+    link.remove(QStringLiteral(".jpg"), Qt::CaseInsensitive);
+    LinkPublicidad = link;
+}
+
+ModDescargaIMG& ModuloImagenes() {
+    static ModDescargaIMG modulo;
+    return modulo;
+}
+
+void DescargarImagenesWeb(const QString& carpeta, bool& falla) { ModuloImagenes().DescargarImagenesWeb(carpeta, falla); }
+
+void MostrarImagenPublicidad(QLabel* PicPublicidad, const QString& carpeta) {
+    ModuloImagenes().MostrarImagenPublicidad(PicPublicidad, carpeta);
+}
+
+QString& LinkPublicidad() { return ModuloImagenes().LinkPublicidad; }

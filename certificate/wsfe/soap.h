@@ -1,0 +1,40 @@
+#pragma once
+// SOAP 1.1 over HTTP, one call at a time, and a flat reading of the answers.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace wsfe {
+
+struct RespuestaHttp {
+    bool llego = false;   // an HTTP answer arrived (any status)
+    int estado = 0;       // HTTP status when `llego`
+    QByteArray cuerpo;
+    QString error;        // why nothing usable arrived
+};
+
+// POST of a SOAP envelope. Waits in a local event loop; aborts after `limiteMs` or when the
+// answer grows beyond `limiteBytes`. Redirects are not followed.
+RespuestaHttp PostSoap(const QString& url, const QByteArray& accionSoap, const QByteArray& sobre, int limiteMs,
+                       qint64 limiteBytes);
+
+// A leaf element of a document: the local names from the root down, its text, and the
+// serial number of its parent element (leaves of one parent share it).
+struct HojaXml {
+    QString ruta;   // "Envelope/Body/Fault/faultstring"
+    QString texto;
+    int padre = 0;
+};
+
+// Every leaf element in document order; nothing when the text is not well-formed XML or
+// carries a document type declaration.
+std::optional<QList<HojaXml>> LeeHojas(const QByteArray& xml);
+
+// Text of the first leaf whose path ends with `final` ("Fault/faultstring"); empty if none.
+QString TextoHoja(const QList<HojaXml>& hojas, const QString& final, bool* hallada = nullptr);
+
+// A SOAP fault as "faultstring (faultcode)"; empty when the answer holds no fault.
+QString TextoFalla(const QList<HojaXml>& hojas);
+
+}  // namespace wsfe

@@ -1,0 +1,100 @@
+#include "foundation/common/archivos.h"
+
+#include "foundation/common/utilidades.h"
+#include "platform/rutas.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::function<bool(int64_t)> gFalloCopia;
+
+bool EscribeTodo(int fd, const char* datos, qint64 n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, datos, static_cast<size_t>(n));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        datos += w;
+        n -= w;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ExisteArchivo(const QString& Ruta) {
+    if (Ruta.isEmpty()) return false;
+    // Non-blocking, so a named pipe answers at once instead of waiting for a writer.
+    const int fd = ::open(QFile::encodeName(plataforma::ResuelveRuta(Ruta)).constData(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool archivo = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    ::close(fd);
+    return archivo;
+}
+
+bool CopiaArchivo(const QString& Origen, const QString& Destino) {
+    if (!ExisteArchivo(Origen) || Destino.isEmpty()) return false;
+    QFile origen(plataforma::ResuelveRuta(Origen));
+    // Only regular files: reading a pipe or a device could wait for ever.
+    struct stat previo {};
+    if (::stat(QFile::encodeName(origen.fileName()).constData(), &previo) != 0 || !S_ISREG(previo.st_mode)) return false;
+    if (!origen.open(QIODevice::ReadOnly)) return false;
+
+    QString destino = plataforma::RutaParaEscribir(Destino);
+    // Through a link, the file it points to is the one replaced.
+    const QFileInfo info(destino);
+    if (info.isSymLink() && info.exists()) destino = info.canonicalFilePath();
+    const QByteArray destinoNativo = QFile::encodeName(destino);
+
+    struct stat so {};
+    if (::fstat(origen.handle(), &so) != 0) return false;
+    mode_t permisos = so.st_mode & 07777;
+    struct stat sd {};
+    if (::stat(destinoNativo.constData(), &sd) == 0) {
+        if (sd.st_dev == so.st_dev && sd.st_ino == so.st_ino) return true;   // the same file: nothing to do
+        if (!S_ISREG(sd.st_mode)) return false;
+        permisos = sd.st_mode & 07777;
+    }
+
+    const QByteArray carpeta = QFile::encodeName(QFileInfo(destino).absolutePath());
+    QByteArray plantilla = carpeta + "/." + QFile::encodeName(QFileInfo(destino).fileName()) + ".XXXXXX";
+    const int fd = ::mkstemp(plantilla.data());
+    if (fd < 0) return false;
+
+    bool bien = true;
+    QByteArray bloque(64 * 1024, Qt::Uninitialized);
+    int64_t copiados = 0;
+    while (bien) {
+        const qint64 n = origen.read(bloque.data(), bloque.size());
+        if (n < 0) { bien = false; break; }
+        if (n == 0) break;
+        bien = EscribeTodo(fd, bloque.constData(), n);
+        copiados += n;
+        if (bien && gFalloCopia && !gFalloCopia(copiados)) bien = false;
+    }
+    if (bien && ::fchmod(fd, permisos) != 0) bien = false;
+    if (bien && ::fsync(fd) != 0) bien = false;
+    if (::close(fd) != 0) bien = false;
+    if (bien && ::rename(plantilla.constData(), destinoNativo.constData()) != 0) bien = false;
+    if (!bien) ::unlink(plantilla.constData());
+    return bien;
+}
+
+void EjecutaArchivo(const QString& Ruta, bool Visible) {
+    QString r = Ruta;
+    if (!r.contains(u'"') && r.contains(u' ')) r = u'"' + r + u'"';
+    gTarnel2Sistema().AbreDocumento(0, QString(), r, QString(), QString(), Visible ? 6 : 0);
+}
+
+void FijaFalloCopia(std::function<bool(int64_t)> fallo) { gFalloCopia = std::move(fallo); }
