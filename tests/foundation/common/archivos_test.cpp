@@ -51,12 +51,16 @@ TEST_F(Archivos, ExisteArchivo) {
     ASSERT_TRUE(EscribeBytes(R("a.txt"), "hola"));
     ASSERT_TRUE(EscribeBytes(R("vacio.txt"), ""));
     ASSERT_TRUE(QDir(dir_.path()).mkdir("carpeta"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(R("tubo")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(R("carpeta"), R("enlace")));
     const struct { QString ruta; bool existe; } casos[] = {
         {R("a.txt"), true},
         {R("vacio.txt"), true},
         {R("A.TXT"), true},            // names differing in case only are the same file
         {R("carpeta"), false},
         {R("carpeta/"), false},
+        {R("enlace"), false},          // a link to a folder
+        {R("tubo"), true},             // opens without waiting for a writer
         {R("falta.txt"), false},
         {R("*.txt"), false},           // no wild-card expansion
         {R("a.txt/x"), false},
@@ -114,6 +118,11 @@ TEST_F(Archivos, CopiaQueFallaNoTocaElDestino) {
     ASSERT_TRUE(QDir(dir_.path()).mkdir("carpeta"));
     EXPECT_FALSE(CopiaArchivo(R("o.bin"), R("carpeta")));
     EXPECT_TRUE(QFileInfo(R("carpeta")).isDir());
+
+    // A named pipe is not copied (nor waited for).
+    ASSERT_EQ(::mkfifo(QFile::encodeName(R("tubo")).constData(), 0600), 0);
+    EXPECT_FALSE(CopiaArchivo(R("tubo"), R("d.bin")));
+    EXPECT_EQ(LeeBytes(R("d.bin")), viejo);
 }
 
 TEST_F(Archivos, CopiaSobreSiMismoNoCambiaNada) {
