@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace plataforma;
 
 namespace {
@@ -148,4 +150,19 @@ TEST(InputBox, TextoCancelacionYOculto) {
         EXPECT_EQ(eco, c.oculto ? QLineEdit::Password : QLineEdit::Normal);
         EXPECT_EQ(titulo, QStringLiteral("Acceso"));
     }
+}
+
+TEST(MsgBox, FueraDelHiloDeLaInterfazNoMuestraNada) {
+    // No window can be made there: the default button answers and the input box is cancelled.
+    int respuesta = 0, predeterminada = 0;
+    std::optional<QString> entrada = QStringLiteral("x");
+    std::thread hilo([&] {
+        respuesta = MsgBox(QStringLiteral("texto"), vbYesNo | vbDefaultButton2, QStringLiteral("t"));
+        predeterminada = MsgBox(QStringLiteral("texto"), 18);
+        entrada = InputBox(QStringLiteral("Clave"));
+    });
+    hilo.join();
+    EXPECT_EQ(respuesta, vbNo);
+    EXPECT_EQ(predeterminada, vbAbort);
+    EXPECT_EQ(entrada, std::nullopt);
 }
