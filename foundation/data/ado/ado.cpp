@@ -1,6 +1,7 @@
 #include "foundation/data/ado/ado.h"
 
 #include <QRegularExpression>
+#include <set>
 
 #include "foundation/data/ado/proveedor.h"
 
@@ -18,6 +19,8 @@ struct ConexionDatos {
     ado::Errors errores;
     std::unique_ptr<Sesion> sesion;
     RecordsetDatos* enFlujo = nullptr;
+    // Open recordsets on this connection: closing it closes them.
+    std::set<RecordsetDatos*> abiertos;
 
     Sesion& sesionAbierta() {
         if (!sesion) Lanza(kErrConexionNoValida, kOrigenConexion);
@@ -62,11 +65,14 @@ struct RecordsetDatos {
         if (estado == adStateClosed) Lanza(kErrNoPermitidoCerrado, kOrigenRecordset);
     }
     void sueltaFlujo() {
-        if (flujo) {
-            flujo->cancela();
-            flujo.reset();
-        }
+        if (!flujo) return;
+        flujo->cancela();
+        flujo.reset();
         if (conexion && conexion->datos().enFlujo == this) conexion->datos().enFlujo = nullptr;
+    }
+    void abre() {
+        estado = adStateOpen;
+        if (conexion) conexion->datos().abiertos.insert(this);
     }
     // Reads the rest of the rowset into memory (the connection needs to run another statement).
     void terminaFlujo() {
@@ -99,6 +105,7 @@ struct RecordsetDatos {
         estado = adStateClosed;
         bof = eof = true;
         pos = 0;
+        if (conexion) conexion->datos().abiertos.erase(this);
     }
 };
 
@@ -165,7 +172,10 @@ const Error& Errors::Item(int indice) const {
 int Fields::Count() const { return static_cast<int>(rs_->cols.size()); }
 
 int Fields::IndiceDe(const QString& nombre) const {
+    for (size_t i = 0; i < rs_->cols.size(); ++i)
+        if (rs_->cols[i].nombre.compare(nombre, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
     const QString buscado = nombre.trimmed();
+    if (buscado.size() == nombre.size()) return -1;
     for (size_t i = 0; i < rs_->cols.size(); ++i)
         if (rs_->cols[i].nombre.compare(buscado, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
     return -1;
@@ -215,7 +225,9 @@ void Field::setValue(const QVariant& valor) {
 
 Recordset::Recordset() : d_(std::make_unique<RecordsetDatos>()), campos_(d_.get()) {}
 
-Recordset::~Recordset() { d_->sueltaFlujo(); }
+Recordset::~Recordset() {
+    if (d_->estado != adStateClosed) d_->cierra();
+}
 
 int Recordset::State() const { return d_->estado; }
 int Recordset::CursorType() const { return d_->cursorType; }
@@ -317,7 +329,7 @@ void Recordset::Open(const QString& source, Connection* activeConnection, int cu
             if (!f.isEmpty()) cd.falla(f);
             d.bof = d.eof = d.filas.empty();
         }
-        d.estado = adStateOpen;
+        d.abre();
     } catch (const FalloProveedor& f) {
         d.cierra();
         cd.falla(f.errores());
@@ -357,11 +369,9 @@ void Recordset::MoveNext() {
     d.bof = false;
     ++d.avance;
     if (d.enFlujo()) {
-        QVector<QVariant> fila;
-        bool hay = false;
         try {
-            hay = d.flujo->leeFila(fila);
-            if (!hay) {
+            // The row is read into the current one's storage: no allocation per row.
+            if (!d.flujo->leeFila(d.actual)) {
                 QVector<Error> f;
                 while (f.isEmpty() && d.flujo->siguiente()) f = d.flujo->fallo();
                 d.sueltaFlujo();
@@ -376,7 +386,6 @@ void Recordset::MoveNext() {
             d.eof = true;
             d.conexion->datos().falla(f.errores());
         }
-        d.actual = std::move(fila);
         return;
     }
     ++d.pos;
@@ -515,11 +524,22 @@ void Recordset::Update() {
 
 Connection::Connection() : d_(std::make_unique<ConexionDatos>()) {}
 
-Connection::~Connection() {
-    if (d_->enFlujo) {
-        d_->enFlujo->sueltaFlujo();
+namespace {
+
+// Closing a connection closes the recordsets opened on it; they forget it.
+void CierraRecordsets(ConexionDatos& d, bool olvida) {
+    const std::set<RecordsetDatos*> abiertos = d.abiertos;
+    for (RecordsetDatos* rs : abiertos) {
+        rs->cierra();
+        if (olvida) rs->conexion = nullptr;
     }
+    d.abiertos.clear();
+    d.enFlujo = nullptr;
 }
+
+}  // namespace
+
+Connection::~Connection() { CierraRecordsets(*d_, true); }
 
 int Connection::State() const { return d_->sesion ? adStateOpen : adStateClosed; }
 QString Connection::ConnectionString() const { return d_->cadena; }
@@ -584,8 +604,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
 
 void Connection::Close() {
     if (!d_->sesion) Lanza(kErrNoPermitidoCerrado, kOrigenConexion);
-    if (d_->enFlujo) d_->enFlujo->sueltaFlujo();
-    d_->enFlujo = nullptr;
+    CierraRecordsets(*d_, false);
     d_->sesion.reset();
 }
 
@@ -623,7 +642,7 @@ RecordsetPtr Connection::Execute(const QString& commandText, int32_t* recordsAff
     if (recordsAffected) *recordsAffected = static_cast<int32_t>(cuenta);
     if (!primerFallo.isEmpty()) d_->falla(primerFallo);
     if (conFilas) {
-        rd.estado = adStateOpen;
+        rd.abre();
         rd.bof = rd.eof = rd.filas.empty();
     }
     return rs;
@@ -682,7 +701,7 @@ RecordsetPtr Connection::OpenSchema(int schema, const QVariantList& restrictions
     } catch (const FalloProveedor& f) {
         d_->falla(f.errores());
     }
-    rd.estado = adStateOpen;
+    rd.abre();
     rd.bof = rd.eof = rd.filas.empty();
     return rs;
 }

@@ -129,4 +129,21 @@ QString DialectoSqlite(const QString& entrada) {
     return salida;
 }
 
+QStringList DivideLote(const QString& sql) {
+    static const QRegularExpression disparador(QStringLiteral(R"(\bCREATE\s+(TEMP\s+|TEMPORARY\s+)?TRIGGER\b)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const QString mascara = Mascara(sql);
+    if (disparador.match(mascara).hasMatch()) return {sql};  // its body holds ";"
+    QStringList piezas;
+    int desde = 0;
+    for (int i = 0; i <= mascara.size(); ++i) {
+        if (i < mascara.size() && mascara[i] != QLatin1Char(';')) continue;
+        const QString pieza = sql.mid(desde, i - desde);
+        if (!pieza.trimmed().isEmpty()) piezas << pieza;
+        desde = i + 1;
+    }
+    if (piezas.isEmpty()) piezas << sql;
+    return piezas;
+}
+
 }  // namespace ado

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTime>
 #include <cstring>
+#include <functional>
 
 namespace ado {
 
@@ -188,7 +189,8 @@ TipoColumna TipoSqlServer(const QString& nombre, SQLSMALLINT sqlTipo, SQLULEN ta
 }
 
 // How a column's values are read.
-enum class Lectura { Entero, Entero64, Logico, Real, Texto, Binario, FechaHora, Fecha, TextoFecha };
+// SQLite keeps text as UTF-8: it is read as such, without the driver's wide conversion.
+enum class Lectura { Entero, Entero64, Logico, Real, Texto, TextoUtf8, Binario, FechaHora, Fecha, TextoFecha };
 
 Lectura LecturaDe(int tipo, Motor motor) {
     switch (tipo) {
@@ -212,7 +214,7 @@ Lectura LecturaDe(int tipo, Motor motor) {
     case adDate:
     case adDBTimeStamp: return motor == Motor::Sqlite ? Lectura::TextoFecha : Lectura::FechaHora;
     case adDBDate: return motor == Motor::Sqlite ? Lectura::TextoFecha : Lectura::Fecha;
-    default: return Lectura::Texto;
+    default: return motor == Motor::Sqlite ? Lectura::TextoUtf8 : Lectura::Texto;
     }
 }
 
@@ -367,8 +369,32 @@ private:
             }
             return QVariant(todo);
         }
-        case Lectura::Texto:
+        case Lectura::TextoUtf8:
         case Lectura::TextoFecha: {
+            char buf[2048];
+            const SQLRETURN r = SQLGetData(st_, col, SQL_C_CHAR, buf, sizeof(buf), &ind);
+            if (r == SQL_NO_DATA) return QVariant(QString());
+            if (!SQL_SUCCEEDED(r)) falla();
+            if (ind == SQL_NULL_DATA) return Nulo();
+            QString texto;
+            if (r == SQL_SUCCESS && ind >= 0 && ind < static_cast<SQLLEN>(sizeof(buf))) {
+                texto = QString::fromUtf8(buf, ind);
+            } else {
+                QByteArray todo(buf, sizeof(buf) - 1);
+                for (;;) {
+                    const SQLRETURN r2 = SQLGetData(st_, col, SQL_C_CHAR, buf, sizeof(buf), &ind);
+                    if (r2 == SQL_NO_DATA) break;
+                    if (!SQL_SUCCEEDED(r2)) falla();
+                    const SQLLEN trozo = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof(buf))) ? sizeof(buf) - 1 : ind;
+                    todo.append(buf, trozo);
+                    if (r2 == SQL_SUCCESS) break;
+                }
+                texto = QString::fromUtf8(todo);
+            }
+            if (l == Lectura::TextoFecha) return TextoAFecha(texto);
+            return QVariant(texto);
+        }
+        case Lectura::Texto: {
             QString todo;
             SQLWCHAR buf[1024];
             for (;;) {
@@ -381,7 +407,6 @@ private:
                 todo.append(DeW(buf, caracteres));
                 if (r == SQL_SUCCESS) break;
             }
-            if (l == Lectura::TextoFecha) return TextoAFecha(todo);
             return QVariant(todo);
         }
         }
@@ -424,6 +449,37 @@ QString SinComillas(QString nombre) {
     return nombre;
 }
 
+// A batch the driver runs one statement at a time: each statement's results in turn.
+class ResultadoLote : public Resultado {
+public:
+    using Ejecutor = std::function<std::unique_ptr<Resultado>(const QString&)>;
+    ResultadoLote(QStringList piezas, Ejecutor ejecutor) : piezas_(std::move(piezas)), ejecutor_(std::move(ejecutor)) {
+        actual_ = ejecutor_(piezas_.value(0));
+    }
+    QVector<Error> fallo() const override { return actual_->fallo(); }
+    bool hayFilas() const override { return actual_->hayFilas(); }
+    const std::vector<Columna>& columnas() const override { return actual_->columnas(); }
+    bool leeFila(QVector<QVariant>& fila) override { return actual_->leeFila(fila); }
+    int64_t filasAfectadas() const override { return actual_->filasAfectadas(); }
+    bool siguiente() override {
+        if (actual_->siguiente()) return true;
+        if (++i_ >= piezas_.size()) return false;
+        actual_.reset();
+        actual_ = ejecutor_(piezas_[i_]);
+        return true;
+    }
+    void cancela() override {
+        actual_->cancela();
+        i_ = piezas_.size();
+    }
+
+private:
+    QStringList piezas_;
+    Ejecutor ejecutor_;
+    std::unique_ptr<Resultado> actual_;
+    int i_ = 0;
+};
+
 class SesionOdbc : public Sesion {
 public:
     SesionOdbc(SQLHDBC dbc, Motor motor, QString origen) : dbc_(dbc), motor_(motor), origen_(std::move(origen)) {}
@@ -433,7 +489,17 @@ public:
     }
 
     std::unique_ptr<Resultado> ejecuta(const QString& sqlOriginal, const QVariantList& parametros, int timeout) override {
-        const QString sql = motor_ == Motor::Sqlite ? DialectoSqlite(sqlOriginal) : sqlOriginal;
+        if (motor_ == Motor::Sqlite && parametros.isEmpty()) {
+            QStringList piezas = DivideLote(sqlOriginal);
+            if (piezas.size() > 1)
+                return std::make_unique<ResultadoLote>(std::move(piezas), [this, timeout](const QString& pieza) {
+                    return ejecutaUna(DialectoSqlite(pieza), {}, timeout);
+                });
+        }
+        return ejecutaUna(motor_ == Motor::Sqlite ? DialectoSqlite(sqlOriginal) : sqlOriginal, parametros, timeout);
+    }
+
+    std::unique_ptr<Resultado> ejecutaUna(const QString& sql, const QVariantList& parametros, int timeout) {
         SQLHSTMT st = nuevaSentencia();
         if (timeout > 0)
             SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);

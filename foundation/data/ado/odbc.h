@@ -15,5 +15,7 @@ std::shared_ptr<Proveedor> ProveedorOdbc();
 
 // The SQL Server forms the host statements use, turned into SQLite's (quoted literals kept).
 QString DialectoSqlite(const QString& sql);
+// The statements of a batch, split at the ";" outside literals (SQLite runs one at a time).
+QStringList DivideLote(const QString& sql);
 
 }  // namespace ado

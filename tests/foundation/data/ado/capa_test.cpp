@@ -165,3 +165,26 @@ TEST(CadenaConexion, ReglasDeLectura) {
     EXPECT_EQ(CadenaConexion("Pwd=" + CitaValor("x;Provider=Otro") + ";").valor("Provider"), "");
     EXPECT_EQ(CitaValorOdbc("a}b"), "{a}}b}");
 }
+
+TEST(CapaAdo, CerrarLaConexionCierraSusRecordsets) {
+    pruebas::ProveedorGuionado g;
+    g.Responde("FROM T", pruebas::Respuesta::Filas({"A"}, {{1}, {2}}));
+    Recordset enFlujo, estatico;
+    RecordsetPtr ejecutado;
+    {
+        Connection c;
+        c.Open("Provider=SQLOLEDB;Server=x;");
+        enFlujo.Open("SELECT A FROM T", &c);
+        estatico.Open("SELECT A FROM T", &c, adOpenStatic);
+        ejecutado = c.Execute("SELECT A FROM T");
+        c.Close();
+        EXPECT_EQ(enFlujo.State(), adStateClosed);
+        EXPECT_EQ(estatico.State(), adStateClosed);
+        EXPECT_EQ(ejecutado->State(), adStateClosed);
+        c.Open();
+        enFlujo.Open("SELECT A FROM T", &c);
+        EXPECT_EQ(enFlujo.Fields(0).Value().toInt(), 1);
+    }  // the connection goes first: the recordset is closed and forgets it
+    EXPECT_EQ(enFlujo.State(), adStateClosed);
+    EXPECT_EQ(enFlujo.ActiveConnection(), nullptr);
+}

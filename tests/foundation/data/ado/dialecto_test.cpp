@@ -23,3 +23,11 @@ TEST(DialectoSqlite, FormasDelServidor) {
     };
     for (const Caso& c : casos) EXPECT_EQ(ado::DialectoSqlite(c.entrada), QString(c.salida)) << c.entrada;
 }
+
+TEST(DialectoSqlite, LoteDivididoFueraDeLiterales) {
+    EXPECT_EQ(ado::DivideLote("INSERT INTO T VALUES ('a;b'); UPDATE T SET A = 1;\n"),
+              QStringList({"INSERT INTO T VALUES ('a;b')", " UPDATE T SET A = 1"}));
+    EXPECT_EQ(ado::DivideLote("SELECT 1"), QStringList({"SELECT 1"}));
+    const QString disparador = "CREATE TRIGGER X AFTER INSERT ON T BEGIN UPDATE U SET N = 1; END;";
+    EXPECT_EQ(ado::DivideLote(disparador), QStringList({disparador}));
+}

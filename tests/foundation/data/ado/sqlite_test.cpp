@@ -104,6 +104,10 @@ TEST_F(BaseSqlite, EjecutaYErroresDeSentenciaConSusNumeros) {
     ASSERT_EQ(rs->State(), adStateOpen);
     EXPECT_EQ(rs->Fields("cuantos").Value().toInt(), 500);
     EXPECT_EQ(cn.Execute("DELETE FROM NUMEROS WHERE N > 1000")->State(), adStateClosed);
+    // a batch runs to its end
+    cn.Execute("INSERT INTO NUMEROS VALUES (1001); INSERT INTO NUMEROS VALUES (1002)", &n);
+    EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS WHERE N > 1000")->Fields(0).Value().toInt(), 2);
+    EXPECT_EQ(n, 1);
     struct Caso {
         const char* sql;
         int32_t numero;
