@@ -30,6 +30,9 @@ enum DataTypeEnum {
     adVarBinary = 204, adLongVarBinary = 205
 };
 
+// A field's Null: a valid QVariant that is null (an invalid QVariant is Empty).
+inline QVariant Nulo() { return QVariant::fromValue(nullptr); }
+
 class Connection;
 class Recordset;
 using RecordsetPtr = std::shared_ptr<Recordset>;
