@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 using plataforma::vbCritical;
@@ -24,6 +25,7 @@ struct Guion {
     bool consultaOk = true;
     bool lanza = false;
     QString error = QStringLiteral("coe.notAuthorized: Computador no autorizado");
+    std::function<void()> durante;  // runs while the login waits
 };
 
 class ClienteGrabador : public ClienteWSFE {
@@ -34,6 +36,7 @@ public:
     bool Autenticar(const QString& crt, const QString& key, const QString& url) override {
         llamadas_ << QStringLiteral("Autenticar(%1|%2|%3)").arg(crt, key, url);
         if (g_.lanza) throw std::runtime_error("falla interna");
+        if (g_.durante) g_.durante();
         return g_.autentica;
     }
     void UltimoComprobanteAutorizado(int32_t pto, int32_t tipo, double& nro, bool& ok) override {
@@ -167,11 +170,11 @@ TEST_F(VentanaPruebaTest, FallasDelClienteSeInformanSinTerminarElPrograma) {
         int llamadas;
         const char* mensaje;
     } casos[] = {
-        {"login rechazado", {false, true, false, QStringLiteral("Certificado no emitido por AC de confianza")}, false,
+        {"login rechazado", {false, true, false, QStringLiteral("Certificado no emitido por AC de confianza"), {}}, false,
          3, "Certificado no emitido por AC de confianza"},
-        {"consulta con errores", {true, false, false, QStringLiteral("600 - ValidacionDeToken")}, false, 4,
+        {"consulta con errores", {true, false, false, QStringLiteral("600 - ValidacionDeToken"), {}}, false, 4,
          "600 - ValidacionDeToken"},
-        {"excepción del cliente", {true, true, true, {}}, false, 3,
+        {"excepción del cliente", {true, true, true, {}, {}}, false, 3,
          "No se pudo probar el certificado: falla interna"},
         {"cliente que no se pudo crear", {}, true, 0, "No se pudo crear el cliente de factura electrónica."},
     };
@@ -197,6 +200,15 @@ TEST_F(VentanaPruebaTest, FallasDelClienteSeInformanSinTerminarElPrograma) {
     Clic();
     ASSERT_EQ(mensajes.lista().size(), 1);
     EXPECT_EQ(mensajes.lista()[0].texto, QStringLiteral("El Certificado CRT se valido correctamente!"));
+}
+
+TEST_F(VentanaPruebaTest, UnSegundoClicMientrasEsperaNoHaceNada) {
+    guion_.durante = [this] { Clic(); };
+    pruebas::MensajesGrabados mensajes;
+    Llena(QStringLiteral("1"), QStringLiteral("20123456786"), QStringLiteral("c.crt"), QStringLiteral("k.key"));
+    Clic();
+    EXPECT_EQ(creados_, 1);
+    EXPECT_EQ(mensajes.textos(), QStringList{QStringLiteral("El Certificado CRT se valido correctamente!")});
 }
 
 }  // namespace

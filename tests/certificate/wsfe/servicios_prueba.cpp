@@ -277,6 +277,9 @@ RespuestaPrueba ServiciosAfipPrueba::Consulta(const PedidoHttp& p) {
     if (modoWSFE == Modo::Falla500)
         return Falla(QStringLiteral("soap:Server"), QStringLiteral("Servicio momentáneamente no disponible"));
     if (modoWSFE == Modo::Enorme) return {200, QByteArray(3 << 20, ' ')};
+    if (modoWSFE == Modo::ConEntidades)
+        return {200, "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY n SYSTEM \"file:///etc/hostname\">]>"
+                     "<FECompUltimoAutorizadoResult><CbteNro>&n;</CbteNro></FECompUltimoAutorizadoResult>"};
     if (p.cabeceras.value("soapaction") != "\"http://ar.gov.afip.dif.FEV1/FECompUltimoAutorizado\"")
         return Falla(QStringLiteral("soap:Client"), QStringLiteral("SOAPAction desconocida"));
 
