@@ -158,6 +158,23 @@ TEST_F(BaseSqlite, RecorridoEnFlujoYOtraSentenciaEnMedio) {
     EXPECT_FALSE(rs.BOF());
     rs.Close();
 
+    // first, last and first again on a forward-only recordset: all rows come into memory
+    Recordset arbol;
+    arbol.Open("SELECT N FROM NUMEROS ORDER BY N", &cn, adOpenForwardOnly, adLockReadOnly);
+    arbol.MoveFirst();
+    arbol.MoveLast();
+    EXPECT_EQ(arbol.Fields(0).Value().toInt(), 500);
+    arbol.MoveFirst();
+    EXPECT_EQ(arbol.RecordCount(), 500);
+    const auto filasArbol = arbol.GetRows();
+    ASSERT_EQ(filasArbol.size(), 500);
+    EXPECT_EQ(filasArbol[499][0].toInt(), 500);
+    EXPECT_TRUE(arbol.EOF_());
+    Recordset avanzado;
+    avanzado.Open("SELECT N FROM NUMEROS ORDER BY N", &cn);
+    avanzado.MoveNext();
+    EXPECT_EQ(NumeroDe([&] { avanzado.MoveFirst(); }), plataforma::HR(0x80040E24u));
+
     Recordset estatico;
     estatico.Open("SELECT N FROM NUMEROS WHERE N <= 3 ORDER BY N", &cn, adOpenStatic, adLockReadOnly);
     EXPECT_FALSE(estatico.LeeEnFlujo());
