@@ -33,14 +33,22 @@ bool EscribeTodo(int fd, const char* datos, qint64 n) {
 
 bool ExisteArchivo(const QString& Ruta) {
     if (Ruta.isEmpty()) return false;
-    // QFile refuses folders, unlike a plain stream.
-    QFile f(plataforma::ResuelveRuta(Ruta));
-    return f.open(QIODevice::ReadOnly);
+    // Non-blocking, so a named pipe answers at once instead of waiting for a writer.
+    const int fd = ::open(QFile::encodeName(plataforma::ResuelveRuta(Ruta)).constData(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool archivo = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    ::close(fd);
+    return archivo;
 }
 
 bool CopiaArchivo(const QString& Origen, const QString& Destino) {
     if (!ExisteArchivo(Origen) || Destino.isEmpty()) return false;
     QFile origen(plataforma::ResuelveRuta(Origen));
+    // Only regular files: reading a pipe or a device could wait for ever.
+    struct stat previo {};
+    if (::stat(QFile::encodeName(origen.fileName()).constData(), &previo) != 0 || !S_ISREG(previo.st_mode)) return false;
     if (!origen.open(QIODevice::ReadOnly)) return false;
 
     QString destino = plataforma::RutaParaEscribir(Destino);
@@ -60,7 +68,8 @@ bool CopiaArchivo(const QString& Origen, const QString& Destino) {
     }
 
     const QByteArray carpeta = QFile::encodeName(QFileInfo(destino).absolutePath());
-    QByteArray plantilla = carpeta + "/." + QFile::encodeName(QFileInfo(destino).fileName()) + ".XXXXXX";
+    // The temporary name must fit where the destination's name fits: a long name is cut short.
+    QByteArray plantilla = carpeta + "/." + QFile::encodeName(QFileInfo(destino).fileName()).left(200) + ".XXXXXX";
     const int fd = ::mkstemp(plantilla.data());
     if (fd < 0) return false;
 

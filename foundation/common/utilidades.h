@@ -37,7 +37,8 @@ public:
     int CuentaPalabras(const QString& t) const;
     void PreparaFormulario(QWidget* w, bool b) const;
     // "B64:" + Base64 of the Windows-1252 bytes; any other text stands as it is. This only keeps
-    // passwords from being read at a glance: it is no protection.
+    // passwords from being read at a glance: it is no protection. Passwords that other programs
+    // stored in their own scheme are read as written.
     QString DecodificaTexto(const QString& s) const;
     QString CodificaTexto(const QString& s) const;
     // The common error box (buttons 18, no routine) with its log line; returns the answer.

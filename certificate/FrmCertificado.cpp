@@ -1,0 +1,550 @@
+#include "certificate/FrmCertificado.h"
+
+#include "certificate/configuracion_archivo.h"
+#include "certificate/etiqueta_clic.h"
+#include "certificate/generacion.h"
+#include "certificate/FrmDescargaOpenSSL.h"
+#include "certificate/ModDescargaIMG.h"
+#include "certificate/filesearch/cFindFiles.h"
+#include "configuracion.h"
+#include "foundation/common/archivos.h"
+#include "foundation/common/progreso.h"
+#include "foundation/common/utilidades.h"
+#include "platform/errores.h"
+#include "platform/escritorio.h"
+#include "platform/mensajes.h"
+#include "platform/proceso.h"
+#include "platform/red.h"
+#include "platform/rutas.h"
+#include "platform/texto.h"
+#include "platform/vbcompat.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+using plataforma::MsgBox;
+using plataforma::Ruta;
+using plataforma::TrimBlancos;
+using plataforma::vbCritical;
+using plataforma::vbInformation;
+using plataforma::vbYes;
+using plataforma::vbYesNo;
+
+namespace {
+
+const QString kAviso = QStringLiteral("Aviso al Operador");
+const QColor kBlanco(0xFF, 0xFF, 0xFF);
+const QColor kAmarillo(0xFF, 0xFF, 0xC0);  // &HC0FFFF in the old BGR order
+constexpr int kPasosAyuda = 4;
+constexpr int kLimiteOpensslMs = 120000;  // a hung openssl ends as a normal failure
+
+const QString kHints[kPasosAyuda] = {
+    QStringLiteral("Primero seleccione el Modo"),
+    QStringLiteral("Ahora ingrese el CUIT y el Punto de Venta y presione Listo."),
+    QStringLiteral("Presione Aquí >>"),
+    QStringLiteral("Listo! Ahora debe generar el Certificado CRT siguiendo el siguiente instructivo >>"),
+};
+
+void PintaFondo(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+// The fixed picture shown when no advertising could be downloaded.
+QPixmap ImagenAuxiliar(const QSize& tam) {
+    QPixmap px(tam);
+    QPainter p(&px);
+    QLinearGradient g(0, 0, 0, tam.height());
+    g.setColorAt(0, QColor(0x1F, 0x4E, 0x8C));
+    g.setColorAt(1, QColor(0x6F, 0xA8, 0xDC));
+    p.fillRect(px.rect(), g);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPointSize(13);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(px.rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap,
+               QStringLiteral("Facturación electrónica\n\nVisite nuestro sitio web"));
+    return px;
+}
+
+// Web pages open with the desktop's program; the answer is not read.
+void AbreDireccion(const QString& direccion) { gTarnel2Sistema().AbreDocumento(0, QString(), direccion, QString(), QString(), 6); }
+
+// A picture that cannot be shown must not end the program.
+void MuestraPublicidad(QLabel* caja, const QString& carpeta) {
+    try {
+        MostrarImagenPublicidad(caja, carpeta);
+    } catch (const std::exception&) {
+    }
+}
+
+// Runs `paso`; on failure closes the progress window and asks the error box.
+// 4 repeats, 5 goes on, anything else leaves (returns false).
+bool PasoConTrampa(const std::function<bool()>& paso, const QString& descripcion, const QString& rutina) {
+    for (;;) {
+        if (paso()) return true;
+        gTarnel2Progreso().CierraProgreso();
+        const int r = gTarnel2Utilidades().MuestraError(plataforma::ErrorRegistro{75, descripcion, rutina});
+        if (r == plataforma::vbRetry) continue;
+        return r == plataforma::vbIgnore;
+    }
+}
+
+}  // namespace
+
+FrmCertificado::FrmCertificado(QWidget* padre) : QWidget(padre) {
+    setObjectName(QStringLiteral("FrmCertificado"));
+    setWindowTitle(QStringLiteral("Asistente para Generar el Certificado Digital"));
+    ConstruyeControles();
+}
+
+FrmCertificado::~FrmCertificado() = default;
+
+void FrmCertificado::ConstruyeControles() {
+    setFixedSize(760, 530);
+    PintaFondo(this, kBlanco);
+
+    auto etiqueta = [](QWidget* padre, const char* nombre, const QString& texto, const QRect& r) {
+        auto* l = new QLabel(texto, padre);
+        l->setObjectName(QString::fromLatin1(nombre));
+        l->setGeometry(r);
+        return l;
+    };
+    auto enlace = [](QWidget* padre, const char* nombre, const QString& texto, const QRect& r) {
+        auto* l = new EtiquetaClic(padre);
+        l->setObjectName(QString::fromLatin1(nombre));
+        l->setText(texto);
+        l->setGeometry(r);
+        l->ComoEnlace();
+        return l;
+    };
+    auto caja = [this](const char* nombre, const QRect& r) {
+        auto* t = new QLineEdit(this);
+        t->setObjectName(QString::fromLatin1(nombre));
+        t->setGeometry(r);
+        return t;
+    };
+
+    // Help panels first, so the controls that lie over them are above.
+    const QRect panel[kPasosAyuda] = {{16, 84, 470, 32}, {16, 122, 470, 64}, {16, 338, 470, 30}, {16, 400, 470, 52}};
+    const QRect hint[kPasosAyuda] = {{250, 6, 215, 20}, {250, 4, 150, 56}, {8, 5, 150, 20}, {8, 4, 200, 44}};
+    for (int i = 0; i < kPasosAyuda; ++i) {
+        PicAyuda[i] = new QFrame(this);
+        PicAyuda[i]->setObjectName(QStringLiteral("PicAyuda_%1").arg(i));
+        PicAyuda[i]->setGeometry(panel[i]);
+        PicAyuda[i]->setFrameShape(QFrame::NoFrame);
+        PintaFondo(PicAyuda[i], kBlanco);
+        LblPicAyuda[i] = new QLabel(kHints[i], PicAyuda[i]);
+        LblPicAyuda[i]->setObjectName(QStringLiteral("LblPicAyuda_%1").arg(i));
+        LblPicAyuda[i]->setGeometry(hint[i]);
+        LblPicAyuda[i]->setWordWrap(true);
+        LblPicAyuda[i]->setStyleSheet(QStringLiteral("color: #A00000; font-weight: bold;"));
+        LblPicAyuda[i]->hide();
+    }
+
+    Label4 = etiqueta(this, "Label4", QStringLiteral("Asistente para Generar el Certificado Digital"), {16, 8, 728, 28});
+    QFont titulo = Label4->font();
+    titulo.setPointSize(14);
+    titulo.setBold(true);
+    Label4->setFont(titulo);
+    Label3 = etiqueta(this, "Label3",
+                      QStringLiteral("Este proceso le ayudara en la obtención de los archivos .key y .csr, que son "
+                                     "necesarios para obtener el certificado.crt para la facturación electrónica."),
+                      {16, 38, 728, 40});
+    Label3->setWordWrap(true);
+
+    const char* modos[2] = {"Producción", "Homologación"};
+    for (int i = 0; i < 2; ++i) {
+        ChkModo[i] = new QCheckBox(QString::fromUtf8(modos[i]), this);
+        ChkModo[i]->setObjectName(QStringLiteral("ChkModo_%1").arg(i));
+        ChkModo[i]->setGeometry(24 + 110 * i, 90, 105, 20);
+        PintaFondo(ChkModo[i], kBlanco);
+        connect(ChkModo[i], &QCheckBox::toggled, this, [this, i] { ChkModo_Click(i); });
+    }
+
+    Label8 = etiqueta(PicAyuda[1], "Label8", QStringLiteral("CUIT"), {8, 8, 100, 20});
+    Label9 = etiqueta(PicAyuda[1], "Label9", QStringLiteral("Punto de Venta"), {8, 36, 100, 20});
+    LblListo = enlace(PicAyuda[1], "LblListo", QStringLiteral("Listo!"), {410, 22, 50, 20});
+    LblListo->hide();
+    TxtCUIT = caja("TxtCUIT", {120, 128, 120, 22});
+    TxtPDV = caja("TxtPDV", {120, 156, 60, 22});
+
+    Label5 = etiqueta(this, "Label5", QStringLiteral("Ruta .KEY"), {16, 196, 100, 20});
+    TxtRutaKey = caja("TxtRutaKey", {120, 194, 330, 22});
+    Label6 = etiqueta(this, "Label6", QStringLiteral("Ruta .CSR"), {16, 224, 100, 20});
+    TxtRutaCsr = caja("TxtRutaCsr", {120, 222, 330, 22});
+    Label7 = etiqueta(this, "Label7", QStringLiteral("Ruta .CRT"), {16, 252, 100, 20});
+    TxtRutaCrt = caja("TxtRutaCrt", {120, 250, 330, 22});
+    for (int i = 0; i < 2; ++i) {
+        CmdBuscarCRT[i] = new QPushButton(QStringLiteral("..."), this);
+        CmdBuscarCRT[i]->setObjectName(QStringLiteral("CmdBuscarCRT_%1").arg(i));
+        CmdBuscarCRT[i]->setGeometry(456, i == 0 ? 194 : 250, 30, 22);
+        connect(CmdBuscarCRT[i], &QPushButton::clicked, this, [this, i] { CmdBuscarCRT_Click(i); });
+    }
+    Label2 = etiqueta(this, "Label2", QStringLiteral("URL WSAA"), {16, 280, 100, 20});
+    TxtWSAA = caja("TxtWSAA", {120, 278, 366, 22});
+    TxtWSAA->setText(QStringLiteral(CFG_WSAA_PRODUCCION));
+    Label1 = etiqueta(this, "Label1", QStringLiteral("URL WSFE"), {16, 308, 100, 20});
+    TxtWSFE = caja("TxtWSFE", {120, 306, 366, 22});
+    TxtWSFE->setText(QStringLiteral(CFG_WSFE_PRODUCCION));
+
+    LblObtenerKey = enlace(PicAyuda[2], "LblObtenerKey", QStringLiteral("Obtener privada.key y clave.csr"), {200, 5, 260, 20});
+    LblProbarCRT = enlace(this, "LblProbarCRT", QStringLiteral("Probar Certificado CRT"), {216, 374, 260, 20});
+    LblAyuda = enlace(PicAyuda[3], "LblAyuda",
+                      QStringLiteral("Ayuda en Linea. Guia para generar el certificado digital..."), {212, 4, 252, 44});
+    LblAyuda->setWordWrap(true);
+    LblCerrarAyuda = enlace(this, "LblCerrarAyuda", QStringLiteral("Cerrar Ayuda"), {16, 462, 120, 20});
+    LblCerrarAyuda->hide();
+    connect(LblObtenerKey, &EtiquetaClic::clicked, this, &FrmCertificado::LblObtenerKey_Click);
+    connect(LblProbarCRT, &EtiquetaClic::clicked, this, &FrmCertificado::LblProbarCRT_Click);
+    connect(LblAyuda, &EtiquetaClic::clicked, this, &FrmCertificado::LblAyuda_Click);
+    connect(LblListo, &EtiquetaClic::clicked, this, &FrmCertificado::LblListo_Click);
+    connect(LblCerrarAyuda, &EtiquetaClic::clicked, this, &FrmCertificado::LblCerrarAyuda_Click);
+
+    const QRect imagen(500, 84, 244, 368);
+    PicPublicidad = new EtiquetaClic(this);
+    PicPublicidad->setObjectName(QStringLiteral("PicPublicidad"));
+    PicPublicidad->setGeometry(imagen);
+    PicPublicidad->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    PicPublicidad->setCursor(Qt::PointingHandCursor);
+    PicAux = new EtiquetaClic(this);
+    PicAux->setObjectName(QStringLiteral("PicAux"));
+    PicAux->setGeometry(imagen);
+    PicAux->setPixmap(ImagenAuxiliar(imagen.size()));
+    PicAux->setCursor(Qt::PointingHandCursor);
+    PicAux->hide();
+    connect(PicPublicidad, &EtiquetaClic::clicked, this, &FrmCertificado::PicPublicidad_Click);
+    connect(PicAux, &EtiquetaClic::clicked, this, &FrmCertificado::PicAux_Click);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    connect(Timer1, &QTimer::timeout, this, &FrmCertificado::Timer1_Timer);
+
+    CmdAceptar = new QPushButton(QStringLiteral("Aceptar"), this);
+    CmdAceptar->setObjectName(QStringLiteral("CmdAceptar"));
+    CmdAceptar->setGeometry(644, 462, 100, 28);
+    connect(CmdAceptar, &QPushButton::clicked, this, &FrmCertificado::CmdAceptar_Click);
+
+    Label10 = etiqueta(this, "Label10", QStringLiteral(CFG_BANNER) + QStringLiteral(CFG_SITIO_WEB), {16, 500, 728, 20});
+    Label10->setAlignment(Qt::AlignCenter);
+}
+
+// ---- Start, pictures and timer ----
+
+QString FrmCertificado::CarpetaImagenes() const {
+    QString base = plataforma::Entorno(QStringLiteral("TEMP"));
+    if (TrimBlancos(base).isEmpty()) base = gTarnel2Sistema().CarpetaTemporal();
+    if (TrimBlancos(base).isEmpty()) return {};
+    QString carpeta = base;
+    for (const QString& parte : {QStringLiteral("imagenes"), plataforma::NombreEjecutable()}) {
+        carpeta = Ruta(carpeta, parte);
+        if (!QFileInfo::exists(carpeta)) QDir().mkdir(carpeta);
+        if (!QFileInfo(carpeta).isDir()) return {};
+    }
+    return carpeta;
+}
+
+void FrmCertificado::MuestraImagenAuxiliar() {
+    PicPublicidad->hide();
+    PicAux->show();
+}
+
+void FrmCertificado::Form_Load() {
+    const QString carpeta = CarpetaImagenes();
+    if (carpeta.isEmpty()) {
+        MuestraImagenAuxiliar();
+    } else {
+        LeerArhcivoWeb(carpeta);
+        MuestraPublicidad(PicPublicidad, carpeta);
+    }
+    Timer1->setInterval(10000);
+    Timer1->start();
+
+    RutaConfiguracion_ = Ruta(plataforma::CarpetaPrograma(), certificado::kArchivoConfiguracion);
+    QStringList lineas;
+    if (!ExisteArchivo(RutaConfiguracion_) || !certificado::LeeConfiguracion(RutaConfiguracion_, &lineas)) return;
+    if (lineas.size() > 0) TxtCUIT->setText(lineas[0]);
+    if (lineas.size() > 1) TxtPDV->setText(lineas[1]);
+    if (lineas.size() > 2) TxtRutaKey->setText(lineas[2]);
+    // Ticking acts as the user's tick: it fills the address boxes.
+    if (lineas.size() > 3) ChkModo[certificado::EsHomologacion(lineas[3]) ? 1 : 0]->setChecked(true);
+    if (lineas.size() > 4) TxtRutaCsr->setText(lineas[4]);
+    ModoAyuda_ = true;
+    MostrarAyuda(0, false);
+    LblCerrarAyuda->show();
+}
+
+void FrmCertificado::LeerArhcivoWeb(const QString& carpeta) {
+    bool falla = false;
+    gTarnel2Progreso().IniciaProgreso(QStringLiteral("Cargando"), 0);
+    gTarnel2Progreso().ActualizaProgreso(0, QStringLiteral("Cargando"), QStringLiteral("Verificando configuración"),
+                               QStringLiteral("Espere por favor..."));
+    DescargarImagenesWeb(carpeta, falla);
+    gTarnel2Progreso().CierraProgreso();
+    if (falla) MuestraImagenAuxiliar();
+}
+
+void FrmCertificado::Timer1_Timer() {
+    if (!PicAux->isHidden()) return;
+    const QString carpeta = CarpetaImagenes();
+    if (!carpeta.isEmpty()) MuestraPublicidad(PicPublicidad, carpeta);
+}
+
+// ---- Modes and guided help ----
+
+void FrmCertificado::ChkModo_Click(int indice) {
+    const bool marcado = ChkModo[indice]->isChecked();
+    if (indice == 1 && marcado) {
+        TxtWSFE->setText(QStringLiteral(CFG_WSFE_HOMOLOGACION));
+        TxtWSAA->setText(QStringLiteral(CFG_WSAA_HOMOLOGACION));
+        ChkModo[0]->setChecked(false);
+    } else if (indice == 0 && marcado) {
+        TxtWSFE->setText(QStringLiteral(CFG_WSFE_PRODUCCION));
+        TxtWSAA->setText(QStringLiteral(CFG_WSAA_PRODUCCION));
+        ChkModo[1]->setChecked(false);
+    }
+    if (marcado && ModoAyuda_) {
+        MostrarAyuda(0, true);
+        MostrarAyuda(1, false);
+    }
+}
+
+void FrmCertificado::MostrarAyuda(int paso, bool ocultar) {
+    if (paso < 0 || paso >= kPasosAyuda) return;
+    const QColor fondo = ocultar ? kBlanco : kAmarillo;
+    PintaFondo(PicAyuda[paso], fondo);
+    PicAyuda[paso]->setFrameShape(ocultar ? QFrame::NoFrame : QFrame::Box);
+    LblPicAyuda[paso]->setVisible(!ocultar);
+    if (!ocultar) PicAyuda[paso]->raise();
+    if (paso == 0) {
+        for (QCheckBox* c : ChkModo) PintaFondo(c, fondo);
+        PicAyuda[0]->setVisible(!ocultar);
+        ChkModo[0]->raise();
+        ChkModo[1]->raise();
+    } else if (paso == 1) {
+        if (ocultar) {
+            LblListo->hide();
+        } else {
+            TxtCUIT->raise();
+            TxtPDV->raise();
+            LblListo->show();
+        }
+    }
+}
+
+void FrmCertificado::OcultaTodaLaAyuda() {
+    for (int i = 0; i < kPasosAyuda; ++i) MostrarAyuda(i, true);
+}
+
+void FrmCertificado::LblListo_Click() {
+    OcultaTodaLaAyuda();
+    MostrarAyuda(2, false);
+}
+
+void FrmCertificado::LblCerrarAyuda_Click() {
+    OcultaTodaLaAyuda();
+    ModoAyuda_ = false;
+    LblCerrarAyuda->hide();
+}
+
+// ---- Browse, web pages, saving ----
+
+QString FrmCertificado::PExaminar(const QString& filtro) {
+    return plataforma::EligeArchivo(this, QStringLiteral("Seleccionar la Base de Datos"), filtro);
+}
+
+void FrmCertificado::CmdBuscarCRT_Click(int indice) {
+    if (indice == 1) {
+        const QString r = PExaminar(QStringLiteral("CERTIFICADOS (*.CRT)|*.CRT"));
+        if (!r.isEmpty()) TxtRutaCrt->setText(r);
+    } else {
+        const QString r = PExaminar(QStringLiteral("CLAVE PRIVADA (*.KEY)|*.KEY"));
+        if (!r.isEmpty()) TxtRutaKey->setText(r);
+    }
+}
+
+void FrmCertificado::LblAyuda_Click() { AbreDireccion(plataforma::SitioWeb() + QStringLiteral(CFG_PAGINA_AYUDA)); }
+
+void FrmCertificado::PicAux_Click() { AbreDireccion(plataforma::SitioWeb()); }
+
+void FrmCertificado::PicPublicidad_Click() {
+    // The link is one path segment of the short address.
+    AbreDireccion(QStringLiteral(CFG_ACORTADOR) +
+                           QString::fromLatin1(QUrl::toPercentEncoding(LinkPublicidad())));
+}
+
+bool FrmCertificado::GrabarDatos() {
+    if (RutaConfiguracion_.isEmpty())
+        RutaConfiguracion_ = Ruta(plataforma::CarpetaPrograma(), certificado::kArchivoConfiguracion);
+    certificado::DatosConfiguracion d;
+    d.cuit = TxtCUIT->text();
+    d.pdv = TxtPDV->text();
+    d.rutaKey = TxtRutaKey->text();
+    d.homologacion = ChkModo[1]->isChecked();
+    d.rutaCsr = TxtRutaCsr->text();
+    if (plataforma::EscribeArchivoEntero(RutaConfiguracion_, certificado::TextoConfiguracion(d))) return true;
+    MsgBox(QStringLiteral("No se pudo grabar la configuración en ") + RutaConfiguracion_, vbCritical, kAviso);
+    return false;
+}
+
+void FrmCertificado::CmdAceptar_Click() {
+    if (GrabarDatos()) close();
+}
+
+// ---- Key and request generation ----
+
+void FrmCertificado::LblObtenerKey_Click() {
+    // The waits below run the event loop: a second click must not start another run.
+    if (ocupado_) return;
+    ocupado_ = true;
+    QString msg, rutaKey, rutaCsr;
+    const bool ok = GenerarClave(msg, rutaKey, rutaCsr);
+    if (ok) {
+        const int r = MsgBox(QStringLiteral("Se han generado los archivos CLAVE.CSR Y PRIVADA.KEY\r\n"
+                                            "¿Desea ver el instructivo para obtener el Certificado CRT?"),
+                             vbYesNo + vbInformation, QStringLiteral("Aviso al operador"));
+        if (r == vbYes) LblAyuda_Click();
+        TxtRutaKey->setText(rutaKey);
+        TxtRutaCsr->setText(rutaCsr);
+    } else if (!msg.isEmpty()) {
+        // An empty message means GenerarClave already showed its own box.
+        MsgBox(msg, vbCritical, kAviso);
+    }
+    if (ModoAyuda_) {
+        if (ok) OcultaTodaLaAyuda();
+        MostrarAyuda(3, false);
+    }
+    ocupado_ = false;
+}
+
+bool FrmCertificado::ExisteOpenssl(QString& ruta) {
+    QString encontrado;
+    BuscadorArchivos = std::make_unique<cFindFiles>();
+    BuscadorArchivos->setSearchSubDirs(true);
+    try {
+        BuscadorArchivos->Find(certificado::CarpetaInicioOpenssl(), QString(), QStringLiteral("openssl"), 1, encontrado);
+    } catch (const plataforma::ErrorApp& e) {
+        gTarnel2Utilidades().MuestraError(e.registro());
+        return false;
+    }
+    // The first entry listed may be anything: it counts only when it holds openssl.
+    if (encontrado.isEmpty() || !certificado::TieneOpenssl(certificado::CarpetaDeResultado(encontrado))) return false;
+    ruta = encontrado;
+    return true;
+}
+
+bool FrmCertificado::EjecutaArchivoComandos(const QString& carpetaTrabajo, const QString& carpetaOpenssl,
+                                            const QString& nombre, const QByteArray& texto, bool& salir) {
+    const QString archivo = Ruta(carpetaTrabajo, nombre);
+    const QString rutina = QStringLiteral("GenerarClave");
+    if (!PasoConTrampa([&] { return plataforma::EscribeArchivoEntero(archivo, texto); },
+                       QStringLiteral("Error de acceso a la ruta o el archivo: ") + archivo, rutina)) {
+        salir = true;
+        return false;
+    }
+    plataforma::ResultadoProceso r;
+    plataforma::OpcionesProceso op;
+    op.carpeta = carpetaTrabajo;
+    op.antesEnPath = carpetaOpenssl;
+    op.limiteMs = kLimiteOpensslMs;
+    if (!PasoConTrampa(
+            [&] {
+                r = plataforma::EjecutaYEspera(QStringLiteral("/bin/sh"), {archivo}, op);
+                return r.iniciado;
+            },
+            QStringLiteral("No se pudo ejecutar ") + archivo, rutina)) {
+        salir = true;
+        return false;
+    }
+    return r.exito();
+}
+
+bool FrmCertificado::GenerarClave(QString& msg, QString& rutaKey, QString& rutaCsr) {
+    auto falla = [&](const QString& m) {
+        gTarnel2Progreso().CierraProgreso();
+        msg = m;
+        return false;
+    };
+    gTarnel2Progreso().IniciaProgreso(QStringLiteral("Cargando"), 0);
+    QString cuit = TxtCUIT->text();
+    cuit.remove(u'-');
+    gTarnel2Progreso().ActualizaProgreso(0, QStringLiteral("Verificando datos..."), QStringLiteral("Procesando"), QString());
+    cuit = TrimBlancos(cuit);
+    if (cuit.isEmpty()) return falla(QStringLiteral("Debe informar el CUIT"));
+    if (!ValidaCuit(cuit)) return falla(QStringLiteral("Debe informar el CUIT o CUIT Incorrecto"));
+    const QString digitos = certificado::DigitosCuit(cuit);
+    if (TrimBlancos(TxtWSAA->text()).isEmpty()) return falla(QStringLiteral("Debe informar la URL WSAA"));
+    if (TrimBlancos(TxtWSFE->text()).isEmpty()) return falla(QStringLiteral("Debe informar la URL WSFE"));
+
+    QString carpetaOpenssl;
+    for (;;) {
+        gTarnel2Progreso().IniciaProgreso(QStringLiteral("Cargando.."), 0);
+        QString encontrado;
+        if (ExisteOpenssl(encontrado)) {
+            carpetaOpenssl = certificado::CarpetaDeResultado(encontrado);
+            break;
+        }
+        gTarnel2Progreso().CierraProgreso();
+        if (!DescargaOpenSSL_) DescargaOpenSSL_ = new FrmDescargaOpenSSL(this);
+        DescargaOpenSSL_->exec();
+        const QString f = DescargaOpenSSL_->oRutaSSL;
+        if (!DescargaOpenSSL_->oAceptar) {
+            msg = QStringLiteral("Proceso Cancelado.");
+            return false;
+        }
+        if (f.isEmpty()) continue;  // search again: OpenSSL may have been installed meanwhile
+        if (certificado::TieneOpenssl(f)) {
+            carpetaOpenssl = f;
+        } else if (certificado::TieneOpenssl(Ruta(f, QStringLiteral("bin")))) {
+            carpetaOpenssl = Ruta(f, QStringLiteral("bin"));
+        } else {
+            MsgBox(QStringLiteral("El archivo no existe en el directorio seleccionado. Se cancelara el proceso."),
+                   vbCritical, kAviso);
+            return false;
+        }
+        gTarnel2Progreso().IniciaProgreso(QStringLiteral("Cargando.."), 0);
+        break;
+    }
+    if (TrimBlancos(carpetaOpenssl).isEmpty()) {
+        gTarnel2Progreso().CierraProgreso();
+        MsgBox(QStringLiteral("No se indico la ruta del OpenSSL. Se cancelara el proceso."), vbCritical, kAviso);
+        return false;
+    }
+
+    const QString trabajo = certificado::CarpetaTrabajoOpenssl();
+    bool salir = false;
+    gTarnel2Progreso().ActualizaProgreso(0, QStringLiteral("Generando certificados."), certificado::kArchivoClave, QString());
+    const QString clave = Ruta(trabajo, certificado::kArchivoClave);
+    const bool okClave = !trabajo.isEmpty() &&
+                         EjecutaArchivoComandos(trabajo, carpetaOpenssl, certificado::kArchivoGeneraKey,
+                                                certificado::TextoGeneraKey(trabajo), salir);
+    if (salir) return false;
+    if (!okClave || !QFileInfo(clave).isFile()) return falla(QStringLiteral("No se genero el certificado privada.key"));
+    QFile::setPermissions(clave, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    rutaKey = clave;
+
+    gTarnel2Progreso().ActualizaProgreso(0, QStringLiteral("Generando certificados."), certificado::kArchivoPedido, QString());
+    // A request left from an earlier run belongs to an older key.
+    const QString pedido = Ruta(trabajo, certificado::kArchivoPedido);
+    QFile::remove(pedido);
+    const bool okPedido = !QFileInfo::exists(pedido) &&
+                          EjecutaArchivoComandos(trabajo, carpetaOpenssl, certificado::kArchivoGeneraCsr,
+                                                 certificado::TextoGeneraCsr(trabajo, digitos), salir);
+    if (salir) return false;
+    if (!okPedido || !QFileInfo(pedido).isFile()) return falla(QStringLiteral("No se genero el certificado clave.csr"));
+    rutaCsr = pedido;
+    gTarnel2Progreso().CierraProgreso();
+    return true;
+}

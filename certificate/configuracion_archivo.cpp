@@ -1,0 +1,26 @@
+#include "certificate/configuracion_archivo.h"
+
+#include "platform/texto.h"
+#include "platform/vbcompat.h"
+
+namespace certificado {
+
+QByteArray TextoConfiguracion(const DatosConfiguracion& d) {
+    using plataforma::TrimBlancos;
+    const QStringList lineas = {TrimBlancos(d.cuit), TrimBlancos(d.pdv), TrimBlancos(d.rutaKey),
+                                d.homologacion ? QStringLiteral("H") : QStringLiteral("P"), TrimBlancos(d.rutaCsr)};
+    QByteArray bytes;
+    for (const QString& l : lineas) bytes += l.toUtf8() + "\r\n";
+    return bytes;
+}
+
+bool EsHomologacion(const QString& linea) { return plataforma::IgualCI(plataforma::TrimBlancos(linea), QStringLiteral("H")); }
+
+bool LeeConfiguracion(const QString& ruta, QStringList* lineas) {
+    QStringList todas;
+    if (!plataforma::LeeLineas(ruta, &todas)) return false;
+    *lineas = todas.mid(0, 5);
+    return true;
+}
+
+}  // namespace certificado

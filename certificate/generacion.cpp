@@ -1,0 +1,84 @@
+#include "certificate/generacion.h"
+
+#include "configuracion.h"
+#include "platform/proceso.h"
+#include "platform/rutas.h"
+
+#include <QFileInfo>
+
+namespace {
+QString gInicioOpenssl;
+
+// The check works on the text without "-", "/" and blanks.
+QString SinSeparadores(const QString& texto) {
+    QString s;
+    s.reserve(texto.size());
+    for (QChar c : texto)
+        if (c != u'-' && c != u'/' && c != u' ') s += c;
+    return s;
+}
+}  // namespace
+
+bool ValidaCuit(const QString& texto) { return !certificado::DigitosCuit(texto).isEmpty(); }
+
+namespace certificado {
+
+QString DigitosCuit(const QString& texto) {
+    static constexpr int kPesos[11] = {5, 4, 3, 2, 7, 6, 5, 4, 3, 2, 1};
+    const QString s = SinSeparadores(texto);
+    if (s.size() != 11) return {};
+    int suma = 0;
+    for (int i = 0; i < 11; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9') return {};
+        suma += (c - u'0') * kPesos[i];
+    }
+    return suma % 11 == 0 ? s : QString();
+}
+
+QByteArray TextoGeneraKey(const QString& carpetaTrabajo) {
+    const QString texto = QStringLiteral("cd ") + plataforma::CitaShell(carpetaTrabajo) + u'\n' +
+                          QStringLiteral("openssl genrsa -out privada.key %1\n").arg(kBitsClave);
+    return texto.toUtf8();
+}
+
+QByteArray TextoGeneraCsr(const QString& carpetaTrabajo, const QString& digitosCuit) {
+    const QString sujeto = QStringLiteral("/C=AR/O=EMPRESA/CN=FACTURACION/serialNumber=CUIT ") + digitosCuit;
+    const QString texto = QStringLiteral("cd ") + plataforma::CitaShell(carpetaTrabajo) + u'\n' +
+                          QStringLiteral("openssl req -new -key privada.key -subj ") + plataforma::CitaShell(sujeto) +
+                          QStringLiteral(" -out clave.csr\n");
+    return texto.toUtf8();
+}
+
+QString CarpetaDeResultado(const QString& ruta) {
+    QString r = ruta;
+    while (r.size() > 1 && r.endsWith(u'/')) r.chop(1);
+    if (QFileInfo(r).isDir()) return r;  // a folder named "openssl" is itself the folder
+    for (const QString& nombre : {QStringLiteral("/openssl"), QStringLiteral("/openssl.exe")}) {
+        if (r.endsWith(nombre, Qt::CaseInsensitive)) {
+            r.chop(nombre.size());
+            if (r.isEmpty()) r = QStringLiteral("/");
+            break;
+        }
+    }
+    return r;
+}
+
+bool TieneOpenssl(const QString& carpeta) {
+    if (carpeta.trimmed().isEmpty()) return false;
+    const QFileInfo fi(plataforma::Ruta(carpeta, QStringLiteral("openssl")));
+    return fi.isFile() && fi.isExecutable();
+}
+
+QString CarpetaInicioOpenssl() {
+    return gInicioOpenssl.isEmpty() ? QStringLiteral(CFG_INICIO_OPENSSL) : gInicioOpenssl;
+}
+
+void FijaCarpetaInicioOpenssl(const QString& carpeta) { gInicioOpenssl = carpeta; }
+
+QString CarpetaTrabajoOpenssl() {
+    const QString c = plataforma::Ruta(plataforma::CarpetaDatosUsuario(), QStringLiteral("OpenSSL"));
+    return plataforma::CreaCarpetaPrivada(c) ? c : QString();
+}
+
+}  // namespace certificado

@@ -1,1 +1,0 @@
-// Keeps the library buildable while a folder is empty.

@@ -1,0 +1,250 @@
+// The electronic-invoice client against the loopback services: real signatures, real HTTP.
+#include "certificate/wsfe/ClienteWSFE.h"
+#include "platform/reloj.h"
+#include "platform/rutas.h"
+#include "servicios_prueba.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using pruebas::ServiciosAfipPrueba;
+using ModoServicio = ServiciosAfipPrueba::Modo;
+
+namespace {
+
+constexpr double kCuit = 20123456786.0;
+
+int ModoArchivo(const QString& ruta) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(ruta).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// One authority, a foreign one and the certificates, made once for the whole program.
+struct Material {
+    QTemporaryDir dir;
+    QString ruta(const char* n) const { return dir.filePath(QString::fromLatin1(n)); }
+    std::unique_ptr<pruebas::AutoridadPrueba> ac, ajena;
+    QString crt, key, keyPkcs1, crtDer, crtAjena, keyAjena, keyOtra;
+    QSslConfiguration tls;
+
+    Material() {
+        ac = std::make_unique<pruebas::AutoridadPrueba>(ruta("ac"), QStringLiteral("AC Prueba"));
+        ajena = std::make_unique<pruebas::AutoridadPrueba>(ruta("ajena"), QStringLiteral("AC Ajena"));
+        crt = ruta("cert.crt");
+        key = ruta("privada.key");
+        keyPkcs1 = ruta("pkcs1.key");
+        crtDer = ruta("cert.der");
+        crtAjena = ruta("ajena.crt");
+        keyAjena = ruta("ajena.key");
+        keyOtra = ruta("otra.key");
+        ac->Emite(QStringLiteral("20123456786"), key, crt);
+        pruebas::Openssl({"rsa", "-in", key, "-traditional", "-out", keyPkcs1}, dir.path());
+        pruebas::Openssl({"x509", "-in", crt, "-outform", "DER", "-out", crtDer}, dir.path());
+        ajena->Emite(QStringLiteral("20123456786"), keyAjena, crtAjena);
+        pruebas::Openssl({"genrsa", "-out", keyOtra, "2048"}, dir.path());
+        tls = ac->TlsServidor();
+    }
+};
+
+class ClienteWSFETest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { m_ = new Material; }
+    static void TearDownTestSuite() {
+        delete m_;
+        m_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(datos_.isValid());
+        plataforma::FijaCarpetaDatosUsuario(datos_.path());
+    }
+    void TearDown() override {
+        plataforma::FijaCarpetaDatosUsuario({});
+        plataforma::FijaReloj({});
+    }
+    std::unique_ptr<ClienteWSFEServicios> Cliente(const ServiciosAfipPrueba& s, double cuit = kCuit) {
+        auto c = std::make_unique<ClienteWSFEServicios>();
+        c->setCuit(cuit);
+        c->setUrlWSFE(s.urlWSFE());
+        return c;
+    }
+    static Material* m_;
+    QTemporaryDir datos_;
+};
+Material* ClienteWSFETest::m_ = nullptr;
+
+TEST_F(ClienteWSFETest, LoginYConsultaConCadaFormaDeCertificadoYClave) {
+    const struct {
+        const char* caso;
+        QString Material::*crt;
+        QString Material::*key;
+    } casos[] = {
+        {"PEM y PKCS#8", &Material::crt, &Material::key},
+        {"PEM y PKCS#1", &Material::crt, &Material::keyPkcs1},
+        {"DER y PKCS#8", &Material::crtDer, &Material::key},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QDir(wsfe::CarpetaTickets()).removeRecursively();
+        ServiciosAfipPrueba s(m_->ac->certificado());
+        s.ultimoNumero = 1234;
+        auto cliente = Cliente(s);
+        ASSERT_TRUE(cliente->Autenticar(m_->*c.crt, m_->*c.key, s.urlWSAA()))
+            << cliente->UltimoError().toStdString() << " / " << s.ultimaFalla.toStdString();
+        double nro = -1;
+        bool ok = false;
+        cliente->UltimoComprobanteAutorizado(7, 1, nro, ok);
+        EXPECT_TRUE(ok) << cliente->UltimoError().toStdString();
+        EXPECT_EQ(nro, 1234);
+        EXPECT_EQ(cliente->UltimoError(), QString());
+        // The CUIT goes as an 11-digit integer, never in exponent form.
+        EXPECT_EQ(s.cuitRecibido, "20123456786");
+        EXPECT_EQ(s.ptoVtaRecibido, "7");
+        EXPECT_EQ(s.tipoRecibido, "1");
+    }
+}
+
+TEST_F(ClienteWSFETest, LoginRechazadoOFallido) {
+    const quint16 cerrado = pruebas::PuertoCerrado();
+    const struct {
+        const char* caso;
+        QString Material::*crt;
+        QString Material::*key;
+        ModoServicio modo;
+        bool cerrado;
+        const char* error;
+        bool llegaPedido;
+    } casos[] = {
+        {"certificado de otra autoridad", &Material::crtAjena, &Material::keyAjena, ModoServicio::Normal, false,
+         "Certificado no emitido por AC de confianza (ns1:cms.cert.untrusted)", true},
+        {"clave de otro certificado", &Material::crt, &Material::keyOtra, ModoServicio::Normal, false,
+         "La clave privada no corresponde al certificado.", false},
+        {"clave ausente", &Material::crt, nullptr, ModoServicio::Normal, false, "Debe informar la ruta de la clave privada.",
+         false},
+        {"certificado que no es tal", &Material::key, &Material::key, ModoServicio::Normal, false,
+         "El archivo no contiene un certificado válido", false},
+        {"servicio que no responde", &Material::crt, &Material::key, ModoServicio::Silencio, false,
+         "Se agotó el tiempo de espera", true},
+        {"puerto cerrado", &Material::crt, &Material::key, ModoServicio::Normal, true, "No se pudo comunicar con", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        ServiciosAfipPrueba s(m_->ac->certificado());
+        s.modoWSAA = c.modo;
+        auto cliente = Cliente(s);
+        if (c.modo == ModoServicio::Silencio) cliente->setLimiteMs(300);
+        const QString url = c.cerrado ? QStringLiteral("http://127.0.0.1:%1/ws/services/LoginCms").arg(cerrado)
+                                      : s.urlWSAA();
+        EXPECT_FALSE(cliente->Autenticar(m_->*c.crt, c.key ? m_->*c.key : QString(), url));
+        EXPECT_TRUE(cliente->UltimoError().startsWith(QString::fromUtf8(c.error)))
+            << cliente->UltimoError().toStdString();
+        EXPECT_EQ(s.pedidos(), c.llegaPedido ? 1 : 0);
+        // Without a ticket the query is refused without going out.
+        double nro = 0;
+        bool ok = true;
+        cliente->UltimoComprobanteAutorizado(1, 1, nro, ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(s.consultasRecibidas, 0);
+        EXPECT_FALSE(QFile::exists(wsfe::CarpetaTickets()) && !QDir(wsfe::CarpetaTickets()).isEmpty());
+    }
+}
+
+TEST_F(ClienteWSFETest, ConsultaRechazadaOFallida) {
+    const struct {
+        const char* caso;
+        double cuit;
+        ModoServicio modo;
+        const char* error;
+    } casos[] = {
+        {"CUIT que el certificado no representa", 20999999995.0, ModoServicio::Normal,
+         "600 - ValidacionDeToken: No apareció CUIT en lista de relaciones: 20999999995"},
+        {"HTTP 500 con falla SOAP", kCuit, ModoServicio::Falla500, "Servicio momentáneamente no disponible (soap:Server)"},
+        {"servicio que no responde", kCuit, ModoServicio::Silencio, "Se agotó el tiempo de espera"},
+        {"respuesta desmedida", kCuit, ModoServicio::Enorme, "La respuesta de http://127.0.0.1:"},
+        {"documento con entidades externas", kCuit, ModoServicio::ConEntidades,
+         "Respuesta inesperada del servicio de facturación (HTTP 200)."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QDir(wsfe::CarpetaTickets()).removeRecursively();
+        ServiciosAfipPrueba s(m_->ac->certificado());
+        s.modoWSFE = c.modo;
+        auto cliente = Cliente(s, c.cuit);
+        if (c.modo == ModoServicio::Silencio) cliente->setLimiteMs(300);
+        ASSERT_TRUE(cliente->Autenticar(m_->crt, m_->key, s.urlWSAA())) << cliente->UltimoError().toStdString();
+        double nro = -1;
+        bool ok = true;
+        cliente->UltimoComprobanteAutorizado(3, 1, nro, ok);
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(cliente->UltimoError().startsWith(QString::fromUtf8(c.error)))
+            << cliente->UltimoError().toStdString();
+        EXPECT_EQ(s.consultasRecibidas, 1);
+    }
+}
+
+TEST_F(ClienteWSFETest, HttpsVerificaElCertificadoDelServicio) {
+    ASSERT_FALSE(m_->tls.localCertificate().isNull());
+    ServiciosAfipPrueba s(m_->ac->certificado(), m_->tls);
+    ASSERT_TRUE(s.urlWSAA().startsWith(QStringLiteral("https://127.0.0.1:")));
+
+    // An authority the system does not know: refused before anything is sent.
+    auto sinConfianza = Cliente(s);
+    EXPECT_FALSE(sinConfianza->Autenticar(m_->crt, m_->key, s.urlWSAA()));
+    EXPECT_TRUE(sinConfianza->UltimoError().startsWith(QStringLiteral("No se pudo comunicar con https://127.0.0.1:")))
+        << sinConfianza->UltimoError().toStdString();
+    EXPECT_EQ(s.pedidos(), 0);
+
+    auto conConfianza = Cliente(s);
+    conConfianza->setAutoridadesTls(QSslCertificate::fromPath(m_->ac->certificado()));
+    ASSERT_TRUE(conConfianza->Autenticar(m_->crt, m_->key, s.urlWSAA())) << conConfianza->UltimoError().toStdString();
+    double nro = 0;
+    bool ok = false;
+    conConfianza->UltimoComprobanteAutorizado(2, 1, nro, ok);
+    EXPECT_TRUE(ok) << conConfianza->UltimoError().toStdString();
+    EXPECT_EQ(s.pedidos(), 2);
+}
+
+TEST_F(ClienteWSFETest, ElTicketSeGuardaYSeReusaHastaPocoAntesDeVencer) {
+    ServiciosAfipPrueba s(m_->ac->certificado());
+    {
+        auto primero = Cliente(s);
+        ASSERT_TRUE(primero->Autenticar(m_->crt, m_->key, s.urlWSAA())) << primero->UltimoError().toStdString();
+    }
+    ASSERT_EQ(s.loginsRecibidos, 1);
+
+    // Kept for its owner only.
+    const QStringList archivos = QDir(wsfe::CarpetaTickets()).entryList(QDir::Files);
+    ASSERT_EQ(archivos.size(), 1);
+    const QString archivo = QDir(wsfe::CarpetaTickets()).filePath(archivos.first());
+    EXPECT_EQ(ModoArchivo(archivo), 0600);
+    EXPECT_EQ(ModoArchivo(wsfe::CarpetaTickets()), 0700);
+
+    // A new client (as after a restart) logs in without asking again; the kept ticket works.
+    auto segundo = Cliente(s);
+    ASSERT_TRUE(segundo->Autenticar(m_->crt, m_->key, s.urlWSAA())) << segundo->UltimoError().toStdString();
+    EXPECT_EQ(s.loginsRecibidos, 1);
+    double nro = 0;
+    bool ok = false;
+    segundo->UltimoComprobanteAutorizado(1, 1, nro, ok);
+    EXPECT_TRUE(ok) << segundo->UltimoError().toStdString();
+
+    // Another WSAA address is another ticket.
+    ServiciosAfipPrueba otra(m_->ac->certificado());
+    ASSERT_TRUE(Cliente(otra)->Autenticar(m_->crt, m_->key, otra.urlWSAA()));
+    EXPECT_EQ(otra.loginsRecibidos, 1);
+
+    // Near its expiry the ticket is no longer used: the service is asked again (and, its own
+    // ticket still valid, refuses as the real one does).
+    const QDateTime casiVencido = QDateTime::currentDateTime().addSecs(12 * 3600 - 5 * 60);
+    plataforma::FijaReloj([casiVencido] { return casiVencido; });
+    auto tercero = Cliente(s);
+    EXPECT_FALSE(tercero->Autenticar(m_->crt, m_->key, s.urlWSAA()));
+    EXPECT_EQ(s.loginsRecibidos, 2);
+    EXPECT_TRUE(tercero->UltimoError().contains(QStringLiteral("coe.alreadyAuthenticated")))
+        << tercero->UltimoError().toStdString();
+}
+
+}  // namespace
