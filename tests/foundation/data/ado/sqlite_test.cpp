@@ -96,7 +96,8 @@ TEST_F(BaseSqlite, ArchivosQueNoSeAbrenComoEnElMotorDeArchivos) {
 
 TEST_F(BaseSqlite, EjecutaYErroresDeSentenciaConSusNumeros) {
     Connection cn;
-    cn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source =" + QDir::toNativeSeparators(ruta_) + ";User ID=Admin;");
+    // a Windows form of the file name: the drive goes, backslashes become "/"
+    cn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source =C:" + QString(ruta_).replace('/', '\\') + ";User ID=Admin;");
     int32_t n = -1;
     cn.Execute("UPDATE TA_CONFIGURACION SET VALORAUX = 'z'", &n);
     EXPECT_EQ(n, 2);
@@ -277,6 +278,14 @@ TEST_F(BaseSqlite, AltaYCambioConParametros) {
     EXPECT_EQ(NumeroDe([&] { malo.Close(); }), 3219);
     malo.CancelUpdate();
     malo.Close();
+    // a table without a primary key: the row is found by all its original values
+    Recordset sinClave;
+    sinClave.Open("SELECT * FROM NUMEROS WHERE N = 5", &cn, adOpenDynamic, adLockOptimistic);
+    sinClave.Fields("N") = 5000;
+    sinClave.Update();
+    sinClave.Close();
+    EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS WHERE N IN (5, 5000)")->Fields(0).Value().toInt(), 1);
+    EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS WHERE N = 5000")->Fields(0).Value().toInt(), 1);
     // read-only recordsets refuse changes
     Recordset lectura;
     lectura.Open("SELECT * FROM TA_CONFIGURACION", &cn);
