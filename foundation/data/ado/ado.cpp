@@ -44,6 +44,8 @@ struct RecordsetDatos {
     std::vector<QVector<QVariant>> filas;
     long pos = 0;
     long avance = 0;  // MoveNext calls since the open
+    QVector<Error> falloPendiente;
+    long base = 0;    // position in the whole result of filas[0] (rows read before are gone)
     // Rows still read from the provider: the current one is `actual`.
     std::unique_ptr<Resultado> flujo;
     QVector<QVariant> actual;
@@ -86,11 +88,14 @@ struct RecordsetDatos {
             while (r->leeFila(fila)) resto.push_back(fila);
             while (r->siguiente()) {
             }
-        } catch (const FalloProveedor&) {
-            // The rows already read stay; the failure shows on the next statement.
+        } catch (const FalloProveedor& f) {
+            // The rows already read stay; MoveLast reports the failure, otherwise it shows on
+            // the next statement.
+            falloPendiente = f.errores();
         }
         filas = std::move(resto);
         pos = 0;
+        base = avance;
         actual.clear();
     }
     void cierra() {
@@ -305,6 +310,7 @@ void Recordset::Open(const QString& source, Connection* activeConnection, int cu
         d.filas.clear();
         d.pos = 0;
         d.avance = 0;
+        d.base = 0;
         d.edicion = adEditNone;
         d.tabla = d.lockType == adLockReadOnly ? QString() : TablaUnica(source);
         const bool flujo = d.cursorType == adOpenForwardOnly && d.lockType == adLockReadOnly;
@@ -357,8 +363,20 @@ bool Recordset::EOF_() const {
 
 long Recordset::RecordCount() const {
     d_->exigeAbierto();
-    if (d_->cursorType == adOpenForwardOnly) return -1;
+    // Known once every row of the result is in memory.
+    if (d_->enFlujo() || d_->base != 0) return -1;
     return static_cast<long>(d_->filas.size());
+}
+
+QVector<QVector<QVariant>> Recordset::GetRows() {
+    d_->exigeAbierto();
+    QVector<QVector<QVariant>> filas;
+    while (!d_->eof) {
+        const QVector<QVariant>* f = d_->filaActual();
+        if (f) filas << *f;
+        MoveNext();
+    }
+    return filas;
 }
 
 void Recordset::MoveNext() {
@@ -398,7 +416,8 @@ void Recordset::MoveNext() {
 void Recordset::MovePrevious() {
     RecordsetDatos& d = *d_;
     d.exigeAbierto();
-    if (d.cursorType == adOpenForwardOnly) Lanza(kErrSoloAdelante, kOrigenRecordset);
+    // Backwards only over rows still in memory.
+    if (d.enFlujo() || (d.cursorType == adOpenForwardOnly && d.base != 0)) Lanza(kErrSoloAdelante, kOrigenRecordset);
     if (d.edicion != adEditNone) Update();
     if (d.bof) Lanza(kErrSinRegistroActual, kOrigenRecordset);
     d.eof = false;
@@ -414,11 +433,12 @@ void Recordset::MoveFirst() {
     RecordsetDatos& d = *d_;
     d.exigeAbierto();
     if (d.edicion != adEditNone) Update();
-    if (d.enFlujo() || d.cursorType == adOpenForwardOnly) {
-        // A forward-only recordset can only stay on its first row.
+    if (d.enFlujo()) {
+        // Rows read as the recordset moves: only the first one can be the current again.
         if (d.avance != 0) Lanza(kErrSoloAdelante, kOrigenRecordset);
         return;
     }
+    if (d.base != 0) Lanza(kErrSoloAdelante, kOrigenRecordset);
     d.pos = 0;
     d.bof = d.eof = d.filas.empty();
 }
@@ -426,11 +446,21 @@ void Recordset::MoveFirst() {
 void Recordset::MoveLast() {
     RecordsetDatos& d = *d_;
     d.exigeAbierto();
-    if (d.cursorType == adOpenForwardOnly) Lanza(kErrSoloAdelante, kOrigenRecordset);
     if (d.edicion != adEditNone) Update();
+    // A forward move: the rest of a streaming result is read into memory.
+    d.terminaFlujo();
+    if (!d.falloPendiente.isEmpty()) {
+        const QVector<Error> f = std::exchange(d.falloPendiente, {});
+        d.conexion->datos().falla(f);
+    }
+    if (d.filas.empty()) {
+        d.eof = true;
+        if (d.base == 0) d.bof = true;
+        d.pos = 0;
+        return;
+    }
     d.pos = static_cast<long>(d.filas.size()) - 1;
-    d.bof = d.eof = d.filas.empty();
-    if (d.filas.empty()) d.pos = 0;
+    d.bof = d.eof = false;
 }
 
 void Recordset::AddNew() {

@@ -123,7 +123,8 @@ public:
 
     // A statement that returns no rowset leaves the recordset closed. A missing connection
     // uses ActiveConnection; a closed or missing one raises 3709; an open recordset 3705.
-    // Forward-only read-only recordsets read their rows as they move; others read all at open.
+    // Forward-only read-only recordsets read their rows as they move (MoveFirst only while on
+    // the first row; MoveLast reads the rest into memory); others read all at open.
     void Open(const QString& source, Connection* activeConnection = nullptr, int cursorType = adOpenUnspecified,
               int lockType = adLockUnspecified, int options = -1);
     // 3704 when closed, 3219 while an edit is pending.
@@ -138,8 +139,11 @@ public:
     void MoveFirst();
     void MovePrevious();
     void MoveLast();
-    // -1 for a forward-only recordset, else the number of rows.
+    // The number of rows once they are all in memory (rows read at open, or a forward-only
+    // recordset moved to its last row from its first); -1 while rows are still being read.
     long RecordCount() const;
+    // The rows from the current one to the end (each a list of the field values); ends at EOF.
+    QVector<QVector<QVariant>> GetRows();
 
     ado::Fields& Fields();
     Field Fields(int indice) { return Fields().Item(indice); }

@@ -710,48 +710,55 @@ void Credenciales(QString& uid, QString& pwd, const QString& usuario, const QStr
     if (pwd.isEmpty()) pwd = clave;
 }
 
+}  // namespace
+
+QString CadenaFreeTds(const CadenaConexion& c, const QString& usuario, const QString& clave) {
+    QString servidor = c.valor({"Server", "Data Source", "Address", "Addr", "Network Address"}).trimmed();
+    QString puerto;
+    if (servidor.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive)) servidor = servidor.mid(4);
+    const int coma = servidor.indexOf(QLatin1Char(','));
+    if (coma >= 0) {
+        puerto = servidor.mid(coma + 1).trimmed();
+        servidor = servidor.left(coma).trimmed();
+    }
+    QString instancia;
+    const int barra = servidor.indexOf(QLatin1Char('\\'));
+    if (barra >= 0) {
+        instancia = servidor.mid(barra);
+        servidor = servidor.left(barra);
+    }
+    if (servidor == QLatin1String(".") || servidor.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0 ||
+        servidor.isEmpty())
+        servidor = QStringLiteral("127.0.0.1");
+    QString uid = c.valor({"User ID", "UID", "User"});
+    QString pwd = c.valor({"Password", "PWD"});
+    Credenciales(uid, pwd, usuario, clave);
+    QStringList partes{QStringLiteral("DRIVER=") + Controlador("libtdsodbc.so", "FreeTDS"),
+                       QStringLiteral("SERVER=") + ValorOdbc(servidor + instancia)};
+    if (!puerto.isEmpty()) partes << QStringLiteral("PORT=") + ValorOdbc(puerto);
+    const QString base = c.valor({"Initial Catalog", "Database"});
+    if (!base.isEmpty()) partes << QStringLiteral("DATABASE=") + ValorOdbc(base);
+    const QString integrada = c.valor({"Integrated Security", "Trusted_Connection"});
+    if (!integrada.isEmpty() && integrada.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0 &&
+        integrada.compare(QLatin1String("no"), Qt::CaseInsensitive) != 0) {
+        partes << QStringLiteral("Trusted_Connection=Yes");
+    } else {
+        partes << QStringLiteral("UID=") + ValorOdbc(uid) << QStringLiteral("PWD=") + ValorOdbc(pwd);
+    }
+    const QString app = c.valor("Application Name");
+    if (!app.isEmpty()) partes << QStringLiteral("APP=") + ValorOdbc(app);
+    partes << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
+    return partes.join(QLatin1Char(';')) + QLatin1Char(';');
+}
+
+namespace {
+
 class SqlServer : public Proveedor {
 public:
     std::unique_ptr<Sesion> conecta(const CadenaConexion& c, const QString& usuario, const QString& clave,
                                     int loginTimeout) override {
         const QString origen = QStringLiteral("Proveedor SQL Server");
-        QString servidor = c.valor({"Server", "Data Source", "Address", "Addr", "Network Address"}).trimmed();
-        QString puerto;
-        if (servidor.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive)) servidor = servidor.mid(4);
-        const int coma = servidor.indexOf(QLatin1Char(','));
-        if (coma >= 0) {
-            puerto = servidor.mid(coma + 1).trimmed();
-            servidor = servidor.left(coma).trimmed();
-        }
-        QString instancia;
-        const int barra = servidor.indexOf(QLatin1Char('\\'));
-        if (barra >= 0) {
-            instancia = servidor.mid(barra);
-            servidor = servidor.left(barra);
-        }
-        if (servidor == QLatin1String(".") || servidor.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0 ||
-            servidor.isEmpty())
-            servidor = QStringLiteral("127.0.0.1");
-        QString uid = c.valor({"User ID", "UID", "User"});
-        QString pwd = c.valor({"Password", "PWD"});
-        Credenciales(uid, pwd, usuario, clave);
-        QStringList partes{QStringLiteral("DRIVER=") + Controlador("libtdsodbc.so", "FreeTDS"),
-                           QStringLiteral("SERVER=") + ValorOdbc(servidor + instancia)};
-        if (!puerto.isEmpty()) partes << QStringLiteral("PORT=") + ValorOdbc(puerto);
-        const QString base = c.valor({"Initial Catalog", "Database"});
-        if (!base.isEmpty()) partes << QStringLiteral("DATABASE=") + ValorOdbc(base);
-        const QString integrada = c.valor({"Integrated Security", "Trusted_Connection"});
-        if (!integrada.isEmpty() && integrada.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0 &&
-            integrada.compare(QLatin1String("no"), Qt::CaseInsensitive) != 0) {
-            partes << QStringLiteral("Trusted_Connection=Yes");
-        } else {
-            partes << QStringLiteral("UID=") + ValorOdbc(uid) << QStringLiteral("PWD=") + ValorOdbc(pwd);
-        }
-        const QString app = c.valor("Application Name");
-        if (!app.isEmpty()) partes << QStringLiteral("APP=") + ValorOdbc(app);
-        partes << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
-        std::unique_ptr<Sesion> s = Conecta(partes.join(QLatin1Char(';')) + QLatin1Char(';'), Motor::SqlServer, origen,
-                                            loginTimeout);
+        std::unique_ptr<Sesion> s = Conecta(CadenaFreeTds(c, usuario, clave), Motor::SqlServer, origen, loginTimeout);
         // The session options the old provider set; truncation must raise its error.
         auto r = s->ejecuta(QStringLiteral("SET ANSI_NULLS, ANSI_PADDING, ANSI_WARNINGS, QUOTED_IDENTIFIER, "
                                            "CONCAT_NULL_YIELDS_NULL ON"),

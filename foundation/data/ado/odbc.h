@@ -6,6 +6,8 @@
 
 namespace ado {
 
+// The FreeTDS connection string for an old SQL Server one.
+QString CadenaFreeTds(const CadenaConexion& cadena, const QString& usuario, const QString& clave);
 // SQL Server providers: the FreeTDS driver.
 std::shared_ptr<Proveedor> ProveedorSqlServer();
 // Access/Jet providers: the Data Source file as an SQLite database (never created).

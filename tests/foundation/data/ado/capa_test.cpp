@@ -188,3 +188,25 @@ TEST(CapaAdo, CerrarLaConexionCierraSusRecordsets) {
     EXPECT_EQ(enFlujo.State(), adStateClosed);
     EXPECT_EQ(enFlujo.ActiveConnection(), nullptr);
 }
+
+TEST(CapaAdo, TablaDeEstadosANumeros) {
+    struct Caso {
+        const char* estado;
+        int32_t nativo;
+        uint32_t numero;
+    };
+    const Caso casos[] = {
+        {"28000", 18456, 0x80040E4Du}, {"42000", 18456, 0x80040E4Du}, {"42S02", 208, 0x80040E37u},
+        {"42S02", 0, 0x80040E37u},     {"42P01", 7, 0x80040E37u},     {"42000", 102, 0x80040E14u},
+        {"42S01", 2714, 0x80040E14u},  {"37000", 156, 0x80040E14u},   {"23000", 2627, 0x80040E2Fu},
+        {"22001", 8152, 0x80040E57u},  {"22003", 8115, 0x80040E07u},  {"22007", 241, 0x80040E07u},
+        {"22018", 245, 0x80040E07u},   {"HYT00", 0, 0x80040E31u},     {"08S01", 0, 0x80004005u},
+        {"08001", 20009, 0x80004005u}, {"HYT01", 0, 0x80004005u},     {"40001", 1205, 0x80004005u},
+        {"HY000", 0, 0x80004005u},     {"57P01", 35, 0x80004005u},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(NumeroDeEstado(c.estado, c.nativo), plataforma::HR(c.numero)) << c.estado << " " << c.nativo;
+    EXPECT_EQ(LimpiaDescripcion("[unixODBC][FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable"),
+              "Unable to connect: Adaptive Server is unavailable");
+    EXPECT_EQ(LimpiaDescripcion("Invalid object name 'X [1]'."), "Invalid object name 'X [1]'.");
+}

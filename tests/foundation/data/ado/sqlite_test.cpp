@@ -96,7 +96,8 @@ TEST_F(BaseSqlite, ArchivosQueNoSeAbrenComoEnElMotorDeArchivos) {
 
 TEST_F(BaseSqlite, EjecutaYErroresDeSentenciaConSusNumeros) {
     Connection cn;
-    cn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source =" + QDir::toNativeSeparators(ruta_) + ";User ID=Admin;");
+    // a Windows form of the file name: the drive goes, backslashes become "/"
+    cn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source =C:" + QString(ruta_).replace('/', '\\') + ";User ID=Admin;");
     int32_t n = -1;
     cn.Execute("UPDATE TA_CONFIGURACION SET VALORAUX = 'z'", &n);
     EXPECT_EQ(n, 2);
@@ -157,6 +158,23 @@ TEST_F(BaseSqlite, RecorridoEnFlujoYOtraSentenciaEnMedio) {
     EXPECT_EQ(suma, 500 * 501 / 2);
     EXPECT_FALSE(rs.BOF());
     rs.Close();
+
+    // first, last and first again on a forward-only recordset: all rows come into memory
+    Recordset arbol;
+    arbol.Open("SELECT N FROM NUMEROS ORDER BY N", &cn, adOpenForwardOnly, adLockReadOnly);
+    arbol.MoveFirst();
+    arbol.MoveLast();
+    EXPECT_EQ(arbol.Fields(0).Value().toInt(), 500);
+    arbol.MoveFirst();
+    EXPECT_EQ(arbol.RecordCount(), 500);
+    const auto filasArbol = arbol.GetRows();
+    ASSERT_EQ(filasArbol.size(), 500);
+    EXPECT_EQ(filasArbol[499][0].toInt(), 500);
+    EXPECT_TRUE(arbol.EOF_());
+    Recordset avanzado;
+    avanzado.Open("SELECT N FROM NUMEROS ORDER BY N", &cn);
+    avanzado.MoveNext();
+    EXPECT_EQ(NumeroDe([&] { avanzado.MoveFirst(); }), plataforma::HR(0x80040E24u));
 
     Recordset estatico;
     estatico.Open("SELECT N FROM NUMEROS WHERE N <= 3 ORDER BY N", &cn, adOpenStatic, adLockReadOnly);
@@ -260,6 +278,14 @@ TEST_F(BaseSqlite, AltaYCambioConParametros) {
     EXPECT_EQ(NumeroDe([&] { malo.Close(); }), 3219);
     malo.CancelUpdate();
     malo.Close();
+    // a table without a primary key: the row is found by all its original values
+    Recordset sinClave;
+    sinClave.Open("SELECT * FROM NUMEROS WHERE N = 5", &cn, adOpenDynamic, adLockOptimistic);
+    sinClave.Fields("N") = 5000;
+    sinClave.Update();
+    sinClave.Close();
+    EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS WHERE N IN (5, 5000)")->Fields(0).Value().toInt(), 1);
+    EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS WHERE N = 5000")->Fields(0).Value().toInt(), 1);
     // read-only recordsets refuse changes
     Recordset lectura;
     lectura.Open("SELECT * FROM TA_CONFIGURACION", &cn);
