@@ -2,6 +2,7 @@
 
 #include "certificate/DescargaPorPartes.h"
 #include "configuracion.h"
+#include "foundation/common/utilidades.h"
 #include "platform/escritorio.h"
 #include "platform/mensajes.h"
 #include "platform/proceso.h"
@@ -95,7 +96,7 @@ int FrmDescargaOpenSSL::exec() {
 
 QString FrmDescargaOpenSSL::RutaInstalador() {
     QString carpeta = Entorno(QStringLiteral("TEMP"));
-    if (TrimBlancos(carpeta).isEmpty()) carpeta = CarpetaTemporalPrivada();
+    if (TrimBlancos(carpeta).isEmpty()) carpeta = gTarnel2Sistema().CarpetaTemporal();
     return Ruta(carpeta, QStringLiteral(CFG_INSTALADOR_OPENSSL));
 }
 
