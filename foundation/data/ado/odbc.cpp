@@ -484,6 +484,8 @@ class SesionOdbc : public Sesion {
 public:
     SesionOdbc(SQLHDBC dbc, Motor motor, QString origen) : dbc_(dbc), motor_(motor), origen_(std::move(origen)) {}
     ~SesionOdbc() override {
+        // A transaction left open is undone: the driver refuses to disconnect otherwise.
+        if (enTransaccion_) SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
         SQLDisconnect(dbc_);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
     }
@@ -526,6 +528,7 @@ public:
                 r = SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
         }
         if (!SQL_SUCCEEDED(r)) throw FalloProveedor(Diagnosticos(SQL_HANDLE_DBC, dbc_, motor_, origen_));
+        enTransaccion_ = t == Transaccion::Comienza;
     }
 
     std::unique_ptr<Resultado> esquema(int schema, const QVariantList& rest) override {
@@ -664,6 +667,7 @@ private:
     SQLHDBC dbc_;
     Motor motor_;
     QString origen_;
+    bool enTransaccion_ = false;
 };
 
 // The driver's file when installed in the usual folder, else its registered name.

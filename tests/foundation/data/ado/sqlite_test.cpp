@@ -337,4 +337,12 @@ TEST_F(BaseSqlite, TransaccionDeshecha) {
     cn.Execute("DELETE FROM NUMEROS WHERE N = 1");
     cn.CommitTrans();
     EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS")->Fields(0).Value().toInt(), 499);
+    // closing with a transaction open undoes it and really closes the file
+    cn.BeginTrans();
+    cn.Execute("DELETE FROM NUMEROS");
+    cn.Close();
+    cn.Open();
+    EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS")->Fields(0).Value().toInt(), 499);
+    cn.Execute("DELETE FROM NUMEROS WHERE N = 2");  // no lock left behind
+    EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS")->Fields(0).Value().toInt(), 498);
 }
