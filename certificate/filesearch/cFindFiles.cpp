@@ -326,7 +326,8 @@ void cFindFiles::SearchFolder(const QString& ruta, QString& resultado, uint64_t 
         }
         const QString completa = base + DesdeNativo(n.bytes);
         ::closedir(d);
-        AddFile(completa, static_cast<double>(dat.tamano), (dat.atributos & 16) && !(dat.atributos & 1024));
+        // A link to a folder counts as a folder, as the old folder test followed links.
+        AddFile(completa, static_cast<double>(dat.tamano), (dat.atributos & 16) != 0);
         resultado = completa;
         return;
     }

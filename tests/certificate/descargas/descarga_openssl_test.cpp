@@ -183,6 +183,27 @@ TEST_F(DescargaOpenSSL, DescargaPorPartesConservaElArchivoAnterior) {
     }
 }
 
+TEST_F(DescargaOpenSSL, CerrarDuranteLaDescargaLaCancela) {
+    QList<int> partes(40, 1024);
+    servidor->fija(CFG_DESCARGA_OPENSSL, Respuesta{200, QByteArray(40 * 1024, 'z'), {}, false, -1, partes});
+    const QString destino = ruta("tmp/" CFG_INSTALADOR_OPENSSL);
+    MensajesGrabados m;
+    FrmDescargaOpenSSL d;
+    auto* descargar = d.findChild<QPushButton*>(QStringLiteral("CmdDescargar"));
+    QTimer::singleShot(0, &d, [&] {
+        descargar->click();
+        QTimer::singleShot(20, &d, [&d] { d.reject(); });  // the close box
+    });
+    d.oAceptar = true;
+    d.exec();
+    EXPECT_FALSE(d.oAceptar);
+    EXPECT_TRUE(descargar->isEnabled());
+    QTest::qWait(300);  // the rest of the body would have arrived by now
+    EXPECT_TRUE(iniciados.isEmpty());
+    EXPECT_FALSE(QFile::exists(destino));
+    EXPECT_EQ(m.lista().size(), 1);  // only the notice before the download
+}
+
 TEST_F(DescargaOpenSSL, SinTempUsaLaCarpetaTemporalPrivada) {
     qputenv("TEMP", "   ");
     EXPECT_EQ(FrmDescargaOpenSSL::RutaInstalador(), ruta("tmp/" CFG_INSTALADOR_OPENSSL));
