@@ -131,6 +131,11 @@ TEST(CapaAdo, RecorridoBofEofYCampos) {
         rs.Close();
         EXPECT_EQ(NumeroDe([&] { rs.Close(); }), 3704);
     }
+    g.Responde("FROM TIPADA", pruebas::Respuesta::FilasTipadas({Columna{"Monto", adCurrency, 8}}, {{12.5}}));
+    Recordset tipada;
+    tipada.Open("SELECT * FROM TIPADA", &c);
+    EXPECT_EQ(tipada.Fields("monto").Type(), adCurrency);
+    EXPECT_EQ(tipada.Fields("monto").DefinedSize(), 8);
     Recordset vacio;
     vacio.Open("SELECT * FROM NADA", &c);
     EXPECT_TRUE(vacio.BOF());

@@ -44,6 +44,13 @@ Respuesta Respuesta::Filas(const QStringList& columnas, const QList<QVariantList
     return r;
 }
 
+Respuesta Respuesta::FilasTipadas(std::vector<ado::Columna> columnas, const QList<QVariantList>& filas) {
+    Respuesta r;
+    r.columnas = std::move(columnas);
+    for (const QVariantList& f : filas) r.filas.push_back(QVector<QVariant>(f.begin(), f.end()));
+    return r;
+}
+
 Respuesta Respuesta::Cuenta(int64_t afectadas) {
     Respuesta r;
     r.afectadas = afectadas;

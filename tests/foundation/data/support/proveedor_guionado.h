@@ -24,7 +24,10 @@ struct Respuesta {
     int64_t afectadas = -1;
     QVector<ado::Error> errores;  // non-empty: the statement fails with these
 
+    // Text columns of 255 characters.
     static Respuesta Filas(const QStringList& columnas, const QList<QVariantList>& filas);
+    // Columns with their own type codes and sizes.
+    static Respuesta FilasTipadas(std::vector<ado::Columna> columnas, const QList<QVariantList>& filas);
     static Respuesta Cuenta(int64_t afectadas);
     static Respuesta Falla(QVector<ado::Error> errores);
     static Respuesta Falla(int32_t nativo, const QString& descripcion, const QString& sqlState = {});
