@@ -19,8 +19,8 @@ struct ConexionDatos {
     ado::Errors errores;
     std::unique_ptr<Sesion> sesion;
     RecordsetDatos* enFlujo = nullptr;
-    // Open recordsets on this connection: closing it closes them.
-    std::set<RecordsetDatos*> abiertos;
+    // Recordsets that name this connection: closing it closes them, destroying it unties them.
+    std::set<RecordsetDatos*> vinculados;
 
     Sesion& sesionAbierta() {
         if (!sesion) Lanza(kErrConexionNoValida, kOrigenConexion);
@@ -72,9 +72,12 @@ struct RecordsetDatos {
         flujo.reset();
         if (conexion && conexion->datos().enFlujo == this) conexion->datos().enFlujo = nullptr;
     }
-    void abre() {
-        estado = adStateOpen;
-        if (conexion) conexion->datos().abiertos.insert(this);
+    void abre() { estado = adStateOpen; }
+    void vincula(Connection* c) {
+        if (conexion == c) return;
+        if (conexion) conexion->datos().vinculados.erase(this);
+        conexion = c;
+        if (conexion) conexion->datos().vinculados.insert(this);
     }
     // Reads the rest of the rowset into memory (the connection needs to run another statement).
     void terminaFlujo() {
@@ -89,8 +92,7 @@ struct RecordsetDatos {
             while (r->siguiente()) {
             }
         } catch (const FalloProveedor& f) {
-            // The rows already read stay; MoveLast reports the failure, otherwise it shows on
-            // the next statement.
+            // The rows already read stay and the recordset ends there; MoveLast reports it.
             falloPendiente = f.errores();
         }
         filas = std::move(resto);
@@ -110,7 +112,6 @@ struct RecordsetDatos {
         estado = adStateClosed;
         bof = eof = true;
         pos = 0;
-        if (conexion) conexion->datos().abiertos.erase(this);
     }
 };
 
@@ -232,6 +233,7 @@ Recordset::Recordset() : d_(std::make_unique<RecordsetDatos>()), campos_(d_.get(
 
 Recordset::~Recordset() {
     if (d_->estado != adStateClosed) d_->cierra();
+    d_->vincula(nullptr);
 }
 
 int Recordset::State() const { return d_->estado; }
@@ -264,7 +266,7 @@ void Recordset::setCursorLocation(int ubicacion) {
 
 void Recordset::setActiveConnection(Connection* conexion) {
     if (d_->estado != adStateClosed) Lanza(kErrNoPermitidoAbierto, kOrigenRecordset);
-    d_->conexion = conexion;
+    d_->vincula(conexion);
 }
 
 namespace {
@@ -292,7 +294,7 @@ void Recordset::Open(const QString& source, Connection* activeConnection, int cu
     if (!c || c->State() == adStateClosed) Lanza(kErrConexionNoValida, kOrigenRecordset);
     if (cursorType != adOpenUnspecified) setCursorType(cursorType);
     if (lockType != adLockUnspecified) setLockType(lockType);
-    d.conexion = c;
+    d.vincula(c);
     d.fuente = source;
     ConexionDatos& cd = c->datos();
     std::unique_ptr<Resultado> r = cd.ejecuta(source, {});
@@ -558,12 +560,11 @@ namespace {
 
 // Closing a connection closes the recordsets opened on it; they forget it.
 void CierraRecordsets(ConexionDatos& d, bool olvida) {
-    const std::set<RecordsetDatos*> abiertos = d.abiertos;
-    for (RecordsetDatos* rs : abiertos) {
-        rs->cierra();
+    for (RecordsetDatos* rs : d.vinculados) {
+        if (rs->estado != adStateClosed) rs->cierra();
         if (olvida) rs->conexion = nullptr;
     }
-    d.abiertos.clear();
+    if (olvida) d.vinculados.clear();
     d.enFlujo = nullptr;
 }
 
@@ -643,7 +644,7 @@ RecordsetPtr Connection::Execute(const QString& commandText, int32_t* recordsAff
     std::unique_ptr<Resultado> r = d_->ejecuta(commandText, {});
     auto rs = std::make_shared<Recordset>();
     RecordsetDatos& rd = *rs->d_;
-    rd.conexion = this;
+    rd.vincula(this);
     rd.fuente = commandText;
     bool conFilas = false;
     bool conCuenta = false;
@@ -720,7 +721,7 @@ RecordsetPtr Connection::OpenSchema(int schema, const QVariantList& restrictions
     }
     auto rs = std::make_shared<Recordset>();
     RecordsetDatos& rd = *rs->d_;
-    rd.conexion = this;
+    rd.vincula(this);
     rd.cursorType = adOpenStatic;
     try {
         const QVector<Error> f = r->fallo();

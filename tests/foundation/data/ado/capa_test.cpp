@@ -187,6 +187,8 @@ TEST(CapaAdo, CerrarLaConexionCierraSusRecordsets) {
     }  // the connection goes first: the recordset is closed and forgets it
     EXPECT_EQ(enFlujo.State(), adStateClosed);
     EXPECT_EQ(enFlujo.ActiveConnection(), nullptr);
+    EXPECT_EQ(estatico.ActiveConnection(), nullptr);  // closed before, still untied
+    EXPECT_EQ(NumeroDe([&] { estatico.Open("SELECT A FROM T"); }), 3709);
 }
 
 TEST(CapaAdo, TablaDeEstadosANumeros) {
