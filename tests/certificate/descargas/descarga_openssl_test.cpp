@@ -207,6 +207,11 @@ TEST_F(DescargaOpenSSL, CerrarDuranteLaDescargaLaCancela) {
 TEST_F(DescargaOpenSSL, SinTempUsaLaCarpetaTemporalPrivada) {
     qputenv("TEMP", "   ");
     EXPECT_EQ(FrmDescargaOpenSSL::RutaInstalador(), ruta("tmp/" CFG_INSTALADOR_OPENSSL));
+    QFile::setPermissions(ruta("afuera"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("TEMP", ruta("afuera").toUtf8());
     EXPECT_EQ(FrmDescargaOpenSSL::RutaInstalador(), ruta("afuera/" CFG_INSTALADOR_OPENSSL));
+    // A folder others can write in (such as /tmp) is not used for a program that is run.
+    QFile::setPermissions(ruta("afuera"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteOther |
+                                              QFile::ExeOther | QFile::ReadOther);
+    EXPECT_EQ(FrmDescargaOpenSSL::RutaInstalador(), ruta("tmp/" CFG_INSTALADOR_OPENSSL));
 }
