@@ -100,6 +100,11 @@ TEST(CapaAdo, FalloAlConectarLlenaErrores) {
     ASSERT_EQ(c.Errors().Count(), 1);
     EXPECT_EQ(c.Errors()[0].SQLState, "28000");
     EXPECT_EQ(c.State(), adStateClosed);
+    g.FallaAlConectar({pruebas::ErrorServidor(17, "SQL Server does not exist or access denied.", "08001")}, 1);
+    EXPECT_EQ(NumeroDe([&] { c.Open(); }), plataforma::kErrFallo);
+    c.Open();  // the second one gets through
+    EXPECT_EQ(c.State(), adStateOpen);
+    EXPECT_EQ(g.aperturas().size(), 3);
 }
 
 TEST(CapaAdo, RecorridoBofEofYCampos) {

@@ -71,6 +71,7 @@ struct ProveedorGuionado::Estado {
     QMutex m;
     QList<QPair<QString, QList<Respuesta>>> respuestas;
     QVector<ado::Error> falloConexion;
+    int vecesFallo = -1;
     QStringList tablas;
     QList<QPair<QString, QStringList>> columnas;
     QList<QPair<QString, QStringList>> claves;
@@ -164,7 +165,10 @@ public:
         for (const auto& p : cadena.pares()) texto << p.first + QLatin1Char('=') + p.second;
         e_->aperturas << texto.join(QLatin1Char(';'));
         e_->credenciales << usuario + QLatin1Char('/') + clave;
-        if (!e_->falloConexion.isEmpty()) throw ado::FalloProveedor(e_->falloConexion);
+        if (!e_->falloConexion.isEmpty() && e_->vecesFallo != 0) {
+            if (e_->vecesFallo > 0) --e_->vecesFallo;
+            throw ado::FalloProveedor(e_->falloConexion);
+        }
         return std::make_unique<SesionGuionada>(e_);
     }
 
@@ -190,9 +194,10 @@ void ProveedorGuionado::Responde(const QString& fragmento, Respuesta r) {
     estado_->respuestas.append({fragmento, {r}});
 }
 
-void ProveedorGuionado::FallaAlConectar(QVector<ado::Error> errores) {
+void ProveedorGuionado::FallaAlConectar(QVector<ado::Error> errores, int veces) {
     QMutexLocker l(&estado_->m);
     estado_->falloConexion = std::move(errores);
+    estado_->vecesFallo = veces;
 }
 
 void ProveedorGuionado::FijaTablas(const QStringList& tablas) {

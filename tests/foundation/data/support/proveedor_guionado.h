@@ -44,8 +44,9 @@ public:
     // fragment are used in order, the last one staying. The first fragment added that matches
     // wins. Statements with no answer: no rows, 0 affected.
     void Responde(const QString& fragmento, Respuesta r);
-    // Every later open fails with these errors (empty: opens succeed again).
-    void FallaAlConectar(QVector<ado::Error> errores);
+    // The next `veces` opens (-1: every later one) fail with these errors; empty errors: opens
+    // succeed again.
+    void FallaAlConectar(QVector<ado::Error> errores, int veces = -1);
     // Schema answers.
     void FijaTablas(const QStringList& tablas);
     void FijaColumnas(const QString& tabla, const QStringList& columnas);
