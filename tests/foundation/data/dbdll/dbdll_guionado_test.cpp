@@ -419,6 +419,19 @@ TEST_F(Guionado, DialogoDeConexion) {
                 std::none_of(qApp->topLevelWidgets().begin(), qApp->topLevelWidgets().end(),
                              [](QWidget* w) { return qobject_cast<frmAcceso*>(w); }));
 
+    // Accepted: the string is built from the dialog, replacing the one given.
+    AlDialogo([](frmAcceso& f) {
+        f.TxtUserPassword->setText("clave");
+        f.bcAceptar->click();
+    });
+    db.OpenServerADODB(true, 3, kCadena, false, true);
+    EXPECT_TRUE(db.gOpenFlag);
+    EXPECT_EQ(db.gConnString, "PROVIDER=SQLOLEDB;Server=SRV;Database =base;UId=u;Pwd=clave;");
+    EXPECT_EQ(db.gProveedor, "SQLOLEDB");
+    db.gCnn().Close();
+    db.gUserPassWord = "p";
+    p.Limpia();
+
     // ORACLE on "SRV" marks the server once; there is no Oracle client: the plain box.
     for (int vez = 0; vez < 2; ++vez) {
         AlDialogo([](frmAcceso& f) {
@@ -528,6 +541,14 @@ TEST_F(Guionado, CaminoOracle) {
     s = "SELECT TOP 5 A FROM T";
     gDB().AbrirRecordset(s, rs, nullptr, 0, 1, -1, false);
     EXPECT_EQ(ora.sentencias(), QStringList({"SELECT  A FROM T  WHERE ROWNUM <= 5  ", "SELECT TOP 5 A FROM T"}));
+    // A piece that fails ends the script and undoes the transaction the script began.
+    ora.Limpia();
+    ora.Responde("VALUES (2)", Respuesta::Falla(1, "ORA-00001: unique constraint violated", "23000"));
+    s = "BEGIN TRANSACTION\r\nINSERT INTO T VALUES (1)\r\nINSERT INTO T VALUES (2)\r\nCOMMIT TRANSACTION\r\n";
+    gDB().EjecutaConsultaSQL(s, n);
+    EXPECT_EQ(ora.sentencias(), QStringList({"INSERT INTO T VALUES (1)", "INSERT INTO T VALUES (2)"}));
+    EXPECT_EQ(ora.transacciones(), QStringList({"Begin", "Rollback"}));
+    EXPECT_EQ(gDB().gCnn().Errors().Item(0).NativeError, 1);
     // Columns are taken as present on Oracle.
     gDB().gProveedor = "OraOLEDB.Oracle.1";
     EXPECT_TRUE(gDB().ExisteCampoDB("T", "NOEXISTE"));
