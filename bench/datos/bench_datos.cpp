@@ -1,7 +1,8 @@
-// Reads the rows of an SQLite file through the data layer's forward-only recordset and through
-// the sqlite3 C API (and through the bare ODBC driver), each in its own child process, and prints the time ratio and the peak
-// memory of each. Usage: bench_datos [rows]   (default 1000000; a tenth as many is also run to
-// show whether memory grows with the row count)
+// Reads the rows of an SQLite file through the data layer's forward-only recordset, through the
+// data-access class's AbrirRecordset, through the bare ODBC driver and through the sqlite3 C API,
+// each in its own child process, and prints the time ratios and the peak memory of each.
+// Usage: bench_datos [rows]   (default 1000000; a tenth as many is also run to show whether
+// memory grows with the row count)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sql.h>
@@ -20,7 +21,10 @@
 #include <cstring>
 #include <string>
 
+#include <QCoreApplication>
+
 #include "foundation/data/ado/ado.h"
+#include "foundation/data/db_dll.h"
 
 extern char** environ;
 
@@ -76,6 +80,31 @@ int LeeCapa(const char* ruta) {
     }
     rs.Close();
     cn.Close();
+    std::printf("%ld %.1f\n", filas, suma);
+    return 0;
+}
+
+// Child: the same, through the data-access class (AbrirRecordset with its usual settings).
+int LeeClase(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    DB_Dll db;
+    db.gCnn().Open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + QString::fromLocal8Bit(argv[2]) + ";");
+    db.gOpenFlag = true;
+    QString sql = QStringLiteral("SELECT ID, CODIGO, DESCRIPCION, PRECIO, STOCK FROM ARTICULOS");
+    ado::Recordset rs;
+    db.AbrirRecordset(sql, rs);
+    long filas = 0;
+    double suma = 0;
+    while (!rs.EOF_()) {
+        suma += rs.Fields("ID").Value().toLongLong();
+        suma += rs.Fields("CODIGO").Value().toString().size();
+        suma += rs.Fields("DESCRIPCION").Value().toString().size();
+        suma += rs.Fields("PRECIO").Value().toDouble();
+        suma += rs.Fields("STOCK").Value().toInt();
+        ++filas;
+        rs.MoveNext();
+    }
+    db.CierraRecordset(&rs);
     std::printf("%ld %.1f\n", filas, suma);
     return 0;
 }
@@ -175,6 +204,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "capa") == 0) return LeeCapa(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "directo") == 0) return LeeDirecto(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "odbc") == 0) return LeeOdbc(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "clase") == 0) return LeeClase(argc, argv);
     const long filas = argc > 1 ? std::atol(argv[1]) : 1000000;
     QTemporaryDir dir;
     if (!dir.isValid()) return 1;
@@ -185,12 +215,15 @@ int main(int argc, char** argv) {
         const Medida directo = Mide(argv[0], "directo", ruta);
         const Medida capa = Mide(argv[0], "capa", ruta);
         const Medida odbc = Mide(argv[0], "odbc", ruta);
-        if (!directo.ok || !capa.ok || !odbc.ok) {
+        const Medida clase = Mide(argv[0], "clase", ruta);
+        if (!directo.ok || !capa.ok || !odbc.ok || !clase.ok) {
             std::printf("falló una lectura\n");
             return 1;
         }
         std::printf("%9ld filas: capa %.3f s, pico %ld KB | sqlite3 %.3f s, pico %ld KB | relación de tiempo %.2fx\n", n,
                     capa.segundos, capa.picoKb, directo.segundos, directo.picoKb, capa.segundos / directo.segundos);
+        std::printf("%9s        AbrirRecordset de DB_Dll %.3f s, pico %ld KB: %.2fx de sqlite3\n", "", clase.segundos,
+                    clase.picoKb, clase.segundos / directo.segundos);
         std::printf("%9s        controlador ODBC solo (sin la capa) %.3f s, pico %ld KB: %.2fx de sqlite3; la capa suma %.2fx\n",
                     "", odbc.segundos, odbc.picoKb, odbc.segundos / directo.segundos, capa.segundos / odbc.segundos);
     }
