@@ -214,10 +214,11 @@ public:
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
-    // adSchemaTables: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE.
-    // adSchemaColumns: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION,
-    // DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, IS_NULLABLE. Restrictions: catalog, schema, table
-    // (, column), empty or missing = no restriction.
+    // adSchemaTables: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE, …
+    // adSchemaColumns: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME,
+    // CHARACTER_MAXIMUM_LENGTH, ORDINAL_POSITION, IS_NULLABLE, … (DATA_TYPE is the driver's
+    // SQL type number). Restrictions: catalog, schema, table (, column); empty or missing = none.
+    // A file database has no catalog: its catalog restriction is ignored.
     RecordsetPtr OpenSchema(int schema, const QVariantList& restrictions = {});
 
     // Used by the layer.
