@@ -55,7 +55,8 @@ bool DescargaPorPartes::iniciar(const QUrl& url, const QString& destino) {
             else
                 total_ = largo.toLongLong();
         }
-        if (!error_.isEmpty()) reply_->abort();
+        // Stopped once this signal has returned: aborting inside it upsets the reply.
+        if (!error_.isEmpty()) QMetaObject::invokeMethod(reply_, &QNetworkReply::abort, Qt::QueuedConnection);
     });
     connect(reply_, &QIODevice::readyRead, this, &DescargaPorPartes::leeDisponible);
     connect(reply_, &QNetworkReply::finished, this, &DescargaPorPartes::alTerminar);

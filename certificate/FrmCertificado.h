@@ -1,6 +1,8 @@
 #pragma once
 // The assistant window: mode, CUIT, point of sale, the key, request and certificate paths,
 // guided help steps, key and request generation, the certificate test and the settings file.
+#include "certificate/wsfe/ClienteWSFE.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -49,6 +51,8 @@ public:
     // Certificate test (prueba_certificado.cpp).
     void LblProbarCRT_Click();
     bool CRTValido(int32_t pdv, double cuit, const QString& crt, const QString& key, QString& msg);
+    // Makes the client of each certificate test (tests put a recording one).
+    FabricaClienteWSFE FabricaCliente = CreaClienteWSFE;
 
     bool ModoAyuda() const { return ModoAyuda_; }
     const QString& RutaConfiguracion() const { return RutaConfiguracion_; }

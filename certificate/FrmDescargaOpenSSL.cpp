@@ -2,6 +2,7 @@
 
 #include "certificate/DescargaPorPartes.h"
 #include "configuracion.h"
+#include "foundation/common/utilidades.h"
 #include "platform/escritorio.h"
 #include "platform/mensajes.h"
 #include "platform/proceso.h"
@@ -19,6 +20,9 @@
 
 #include <algorithm>
 #include <climits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace plataforma;
 
@@ -93,9 +97,18 @@ int FrmDescargaOpenSSL::exec() {
     return QDialog::exec();
 }
 
+namespace {
+// A folder only this user can write: a program saved there is not swapped before it runs.
+bool SoloDelUsuario(const QString& carpeta) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(carpeta).constData(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0022) == 0;
+}
+}  // namespace
+
 QString FrmDescargaOpenSSL::RutaInstalador() {
     QString carpeta = Entorno(QStringLiteral("TEMP"));
-    if (TrimBlancos(carpeta).isEmpty()) carpeta = CarpetaTemporalPrivada();
+    if (TrimBlancos(carpeta).isEmpty() || !SoloDelUsuario(carpeta)) carpeta = gTarnel2Sistema().CarpetaTemporal();
     return Ruta(carpeta, QStringLiteral(CFG_INSTALADOR_OPENSSL));
 }
 

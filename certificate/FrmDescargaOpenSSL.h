@@ -22,7 +22,8 @@ public:
     QString oRutaSSL;
     bool oAceptar = false;
 
-    // Where the installer is saved: TEMP (or the private temporary folder) + installer name.
+    // Where the installer is saved: TEMP + installer name; the private temporary folder when
+    // TEMP is blank or others can write in it.
     static QString RutaInstalador();
 
 public Q_SLOTS:

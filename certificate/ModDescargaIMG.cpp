@@ -2,6 +2,8 @@
 
 #include "certificate/filesearch/cFindFiles.h"
 #include "configuracion.h"
+#include "foundation/common/archivos.h"
+#include "foundation/common/utilidades.h"
 #include "platform/red.h"
 #include "platform/rutas.h"
 #include "platform/texto.h"
@@ -13,6 +15,9 @@
 #include <QLabel>
 #include <QNetworkDiskCache>
 #include <QPixmap>
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void RegistraRecursos() { Q_INIT_RESOURCE(recursos); }
 
 namespace {
 QString CarpetaWeb() {
@@ -32,6 +37,12 @@ QString ModDescargaIMG::ArchivoLista() {
     return plataforma::Ruta(plataforma::CarpetaPrograma(), QStringLiteral("listaimagenes_web.txt"));
 }
 
+QPixmap ModDescargaIMG::ImagenAuxiliar() {
+    static const bool registrados = (RegistraRecursos(), true);
+    Q_UNUSED(registrados);
+    return QPixmap(QStringLiteral(":/certificado/imagenes/publicidad_auxiliar.png"));
+}
+
 bool ModDescargaIMG::NombreSimple(const QString& nombre) {
     if (nombre.isEmpty() || nombre == QLatin1String(".") || nombre == QLatin1String("..")) return false;
     for (const QChar c : nombre)
@@ -45,7 +56,7 @@ void ModDescargaIMG::DescargarImagenesWeb(const QString& carpeta, bool& falla) {
     paginas_ = std::make_unique<ClsBorraCache>();
     BorrarCacheWeb();
     const QString lista = ArchivoLista();
-    if (QFileInfo::exists(lista)) QFile::remove(lista);
+    if (ExisteArchivo(lista)) QFile::remove(lista);
     const QString base = CarpetaWeb();
     const plataforma::ResultadoDescarga r =
         plataforma::DescargaArchivo(QUrl(base + QStringLiteral("/lista.txt")), lista);
@@ -81,8 +92,8 @@ void ModDescargaIMG::MostrarImagenPublicidad(QLabel* PicPublicidad, const QStrin
 
     if (ImagenSiguiente.isEmpty()) ImagenSiguiente = QStringLiteral("1");
     LinkPublicidad.clear();
-    if (plataforma::vbVal(ImagenSiguiente) > CantidadImagenes) ImagenSiguiente = QStringLiteral("1");
-    double n = plataforma::vbVal(ImagenSiguiente);
+    if (gTarnel2Utilidades().TextoAMoneda(ImagenSiguiente) > CantidadImagenes) ImagenSiguiente = QStringLiteral("1");
+    double n = gTarnel2Utilidades().TextoAMoneda(ImagenSiguiente);
     if (pb.isEmpty()) return;
     if (n < 1 || n > pb.size() || n != static_cast<int>(n)) n = 1;
     const int i = static_cast<int>(n);

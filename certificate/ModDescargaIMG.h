@@ -1,6 +1,7 @@
 #pragma once
 // Advertising pictures: the list and pictures downloaded from the maker's site at start and
 // shown one after the other in the window's picture box.
+#include <QPixmap>
 #include <QString>
 #include <memory>
 
@@ -24,6 +25,8 @@ public:
 
     // Name of the local copy of the list, in the program folder.
     static QString ArchivoLista();
+    // The fixed picture shown instead when the site cannot be reached (built into the program).
+    static QPixmap ImagenAuxiliar();
     // A list line usable as a file name in the picture folder (no folder parts).
     static bool NombreSimple(const QString& nombre);
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,6 +21,21 @@ QString Normaliza(QString s) {
     s.replace(u'\r', u'\n');
     return s;
 }
+
+// A box without Cancel, Abort or a lone OK ignores Escape and the close box, as the old one
+// did; left alone, Qt would answer No for them.
+class SinEscape : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Close) {
+            e->ignore();
+            return true;
+        }
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->matches(QKeySequence::Cancel)) return true;
+        return QObject::eventFilter(o, e);
+    }
+};
 
 QString TituloOApp(const QString& t) { return t.isEmpty() ? QCoreApplication::applicationName() : t; }
 
@@ -88,6 +104,8 @@ int MsgBox(const QString& prompt, int estilo, const QString& titulo) {
                                                    : 0;
     for (auto it = codigos.cbegin(); it != codigos.cend(); ++it)
         if (it.value() == escape) box.setEscapeButton(it.key());
+    SinEscape sinEscape;
+    if (!escape) box.installEventFilter(&sinEscape);
     box.exec();
     QAbstractButton* pulsado = box.clickedButton();
     if (pulsado && codigos.contains(pulsado)) return codigos.value(pulsado);

@@ -20,8 +20,8 @@ inline constexpr int vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore 
 
 // Shows the box and returns the answer. An empty title is the application's name.
 // "\r\n" and a lone "\r" in the texts become line breaks. Escape or the close box give
-// Cancel, or Abort in the abort/retry/ignore set; without a GUI the default button is
-// answered and the text goes to stderr.
+// Cancel, or Abort in the abort/retry/ignore set, or OK when it is alone; a Yes/No box
+// ignores them. Without a GUI the default button is answered and the text goes to stderr.
 int MsgBox(const QString& prompt, int estilo = 0, const QString& titulo = {});
 
 // The answer codes of a style's buttons, in order, and the default one.

@@ -43,12 +43,14 @@ double vbVal(const QString& entrada) {
     s.reserve(entrada.size());
     for (QChar c : entrada)
         if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') s.append(c);
-    if (s.startsWith(u"&H", Qt::CaseInsensitive)) {
-        const double v = valBase(s.mid(2), 16);
-        // 16-bit hex literals are signed in the old runtime.
-        return (v <= 0xFFFF && v >= 0x8000) ? v - 65536 : v;
-    }
-    if (s.startsWith(u"&O", Qt::CaseInsensitive)) return valBase(s.mid(2), 8);
+    // Hex and octal literals are signed 16-bit, or 32-bit beyond that, in the old runtime.
+    const auto conSigno = [](double v) {
+        if (v >= 0x8000 && v <= 0xFFFF) return v - 65536.0;
+        if (v >= 2147483648.0 && v <= 4294967295.0) return v - 4294967296.0;
+        return v;
+    };
+    if (s.startsWith(u"&H", Qt::CaseInsensitive)) return conSigno(valBase(s.mid(2), 16));
+    if (s.startsWith(u"&O", Qt::CaseInsensitive)) return conSigno(valBase(s.mid(2), 8));
 
     QString num;
     qsizetype i = 0;

@@ -90,11 +90,11 @@ Q_SIGNALS:
     void EndSearch();
 
 private:
-    struct Entrada;
     void SearchFolder(const QString& ruta, QString& resultado, uint64_t dispositivo);
     bool MatchFileName(const QString& ruta, bool esCarpeta) const;
     void AddFile(const QString& ruta, double tamano, bool esCarpeta);
     bool hayFiltroStat() const;
+    static QString GetFileNameDe(const QString& sPath);
 
     int32_t filesCount_ = 0;
     int32_t dirCount_ = 0;

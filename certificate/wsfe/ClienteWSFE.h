@@ -2,6 +2,8 @@
 // Electronic-invoice client: login to the authentication service (WSAA) with a certificate
 // and its key, then queries to the electronic-invoice service (WSFE).
 #include <QDateTime>
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -37,6 +39,9 @@ public:
     // Time limit of each call (milliseconds) and the largest answer accepted (bytes).
     void setLimiteMs(int ms) { limiteMs_ = ms; }
     void setLimiteBytes(qint64 bytes) { limiteBytes_ = bytes; }
+    // Authorities trusted for TLS besides the system's (a test authority); never a way around
+    // the verification.
+    void setAutoridadesTls(const QList<QSslCertificate>& ac) { autoridadesTls_ = ac; }
 
     static constexpr int kLimiteMsPredeterminado = 30000;
     static constexpr qint64 kLimiteBytesPredeterminado = 1 << 20;
@@ -49,6 +54,7 @@ private:
     QDateTime expira_;
     int limiteMs_ = kLimiteMsPredeterminado;
     qint64 limiteBytes_ = kLimiteBytesPredeterminado;
+    QList<QSslCertificate> autoridadesTls_;
 };
 
 // The real client.

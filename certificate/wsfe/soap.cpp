@@ -4,14 +4,17 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
 
 namespace wsfe {
 
-RespuestaHttp PostSoap(const QString& url, const QByteArray& accionSoap, const QByteArray& sobre, int limiteMs,
-                       qint64 limiteBytes) {
+RespuestaHttp PostSoap(const QString& url, const QByteArray& accionSoap, const QByteArray& sobre,
+                       const OpcionesHttp& opciones) {
+    const int limiteMs = opciones.limiteMs;
+    const qint64 limiteBytes = opciones.limiteBytes;
     RespuestaHttp r;
     const QUrl destino(url, QUrl::StrictMode);
     const QString esquema = destino.scheme().toLower();
@@ -26,6 +29,11 @@ RespuestaHttp PostSoap(const QString& url, const QByteArray& accionSoap, const Q
     pedido.setRawHeader("SOAPAction", '"' + accionSoap + '"');
     pedido.setRawHeader("Accept-Encoding", "identity");
     pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (!opciones.autoridades.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(opciones.autoridades);
+        pedido.setSslConfiguration(tls);
+    }
 
     QNetworkReply* respuesta = red.post(pedido, sobre);
     QByteArray datos;

@@ -2,6 +2,7 @@
 // SOAP 1.1 over HTTP, one call at a time, and a flat reading of the answers.
 #include <QByteArray>
 #include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <optional>
 
@@ -14,10 +15,16 @@ struct RespuestaHttp {
     QString error;        // why nothing usable arrived
 };
 
-// POST of a SOAP envelope. Waits in a local event loop; aborts after `limiteMs` or when the
-// answer grows beyond `limiteBytes`. Redirects are not followed.
-RespuestaHttp PostSoap(const QString& url, const QByteArray& accionSoap, const QByteArray& sobre, int limiteMs,
-                       qint64 limiteBytes);
+struct OpcionesHttp {
+    int limiteMs = 30000;                    // the whole call
+    qint64 limiteBytes = 1 << 20;            // the largest answer
+    QList<QSslCertificate> autoridades;      // trusted besides the system's authorities
+};
+
+// POST of a SOAP envelope. Waits in a local event loop; aborts after the time limit or when
+// the answer grows beyond its limit. Redirects are not followed; TLS is always verified.
+RespuestaHttp PostSoap(const QString& url, const QByteArray& accionSoap, const QByteArray& sobre,
+                       const OpcionesHttp& opciones);
 
 // A leaf element of a document: the local names from the root down, its text, and the
 // serial number of its parent element (leaves of one parent share it).

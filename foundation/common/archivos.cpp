@@ -68,7 +68,8 @@ bool CopiaArchivo(const QString& Origen, const QString& Destino) {
     }
 
     const QByteArray carpeta = QFile::encodeName(QFileInfo(destino).absolutePath());
-    QByteArray plantilla = carpeta + "/." + QFile::encodeName(QFileInfo(destino).fileName()) + ".XXXXXX";
+    // The temporary name must fit where the destination's name fits: a long name is cut short.
+    QByteArray plantilla = carpeta + "/." + QFile::encodeName(QFileInfo(destino).fileName()).left(200) + ".XXXXXX";
     const int fd = ::mkstemp(plantilla.data());
     if (fd < 0) return false;
 

@@ -1,5 +1,6 @@
 #include "foundation/data/oracle.h"
 
+#include "foundation/data/ado/cadena.h"
 #include "platform/vbcompat.h"
 
 #include <QDate>
@@ -281,50 +282,8 @@ QString FueraDeLiterales(const QString& s, const std::function<void(QString&)>& 
 
 }  // namespace
 
-QString ValorDeCadena(const QString& cadena, const QString& clave) {
-    QString valor;
-    int i = 0;
-    const int n = int(cadena.size());
-    while (i < n) {
-        const int igual = int(cadena.indexOf(u'=', i));
-        const int pyc = int(cadena.indexOf(u';', i));
-        if (igual < 0 || (pyc >= 0 && pyc < igual)) {
-            if (pyc < 0) break;
-            i = pyc + 1;
-            continue;
-        }
-        const QString k = cadena.mid(i, igual - i).trimmed();
-        int j = igual + 1;
-        while (j < n && cadena[j] == u' ') ++j;
-        QString v;
-        if (j < n && (cadena[j] == u'"' || cadena[j] == u'\'')) {
-            const QChar q = cadena[j++];
-            while (j < n) {
-                if (cadena[j] == q) {
-                    if (j + 1 < n && cadena[j + 1] == q) {
-                        v += q;
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    break;
-                }
-                v += cadena[j++];
-            }
-            const int fin = int(cadena.indexOf(u';', j));
-            i = fin < 0 ? n : fin + 1;
-        } else {
-            const int fin = int(cadena.indexOf(u';', j));
-            v = TrimBlancos(cadena.mid(j, (fin < 0 ? n : fin) - j));
-            i = fin < 0 ? n : fin + 1;
-        }
-        if (k.compare(clave, Qt::CaseInsensitive) == 0) valor = v;
-    }
-    return valor;
-}
-
 bool EsConexionOracle(const QString& cadenaConexion) {
-    const QString p = ValorDeCadena(cadenaConexion, QStringLiteral("Provider"));
+    const QString p = ado::CadenaConexion(cadenaConexion).valor(QStringLiteral("Provider"));
     return p.contains(QStringLiteral("ORACLE"), Qt::CaseInsensitive) ||
            p.startsWith(QStringLiteral("MSDAORA"), Qt::CaseInsensitive);
 }

@@ -10,11 +10,6 @@
 // merely contains the word does not count.
 bool EsConexionOracle(const QString& cadenaConexion);
 
-// The value of one keyword of an OLE DB style connection string ("" when absent). Keys are
-// trimmed and compared ignoring case; values may be quoted with " or ' (quote doubled inside);
-// the last duplicate wins.
-QString ValorDeCadena(const QString& cadenaConexion, const QString& clave);
-
 // The rules for a statement of two or more words, in order: with(nolock) dropped, row limit,
 // LEN, brackets, date literals, CHARINDEX, CONVERT, empty-text tests, style 103, SUBSTRING,
 // ISNULL. Text inside quoted literals is never changed, except that a literal holding a date

@@ -1,11 +1,15 @@
 #include "platform/mensajes.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace plataforma;
 
@@ -61,4 +65,104 @@ TEST(MsgBox, GanchoDePruebas) {
     EXPECT_EQ(MsgBox(QStringLiteral("¿Seguro?"), vbYesNo), vbYes);
     EXPECT_EQ(visto, QStringLiteral("¿Seguro?"));
     FijaGanchoMsgBox({});
+}
+
+TEST(MsgBox, EscapeYCierreComoLaCajaVieja) {
+    // Escape and the close box answer Cancel, else Abort, else the lone OK; a Yes/No box
+    // ignores both, so the operator has to choose.
+    const struct { int estilo; int respuesta; } casos[] = {
+        {vbOKOnly, vbOK}, {vbOKCancel, vbCancel}, {vbAbortRetryIgnore, vbAbort},
+        {vbYesNoCancel, vbCancel}, {vbRetryCancel, vbCancel}, {vbYesNo, 0},
+    };
+    for (const auto& c : casos) {
+        for (const bool cierre : {false, true}) {
+            bool sigueAbierta = false;
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                if (cierre) box->close();
+                else QTest::keyClick(box, Qt::Key_Escape);
+                sigueAbierta = box->isVisible();
+                if (sigueAbierta) box->findChild<QPushButton*>(QStringLiteral("Boton%1").arg(vbYes))->click();
+            });
+            const int r = MsgBox(QStringLiteral("texto"), c.estilo, QStringLiteral("t"));
+            if (c.respuesta) {
+                EXPECT_EQ(r, c.respuesta) << c.estilo << (cierre ? " close" : " escape");
+                EXPECT_FALSE(sigueAbierta) << c.estilo;
+            } else {
+                EXPECT_TRUE(sigueAbierta) << c.estilo << (cierre ? " close" : " escape");
+                EXPECT_EQ(r, vbYes) << c.estilo;
+            }
+        }
+    }
+}
+
+TEST(MsgBox, TextoTituloYBotonPorDefectoEnLaCaja) {
+    QString texto, titulo, porDefecto;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        texto = box->text();
+        titulo = box->windowTitle();
+        porDefecto = box->defaultButton() ? box->defaultButton()->objectName() : QString();
+        box->defaultButton()->click();
+    });
+    // An empty title is the program's name; CR LF and a lone CR break lines.
+    EXPECT_EQ(MsgBox(QStringLiteral("uno\r\ndos\rtres"), vbYesNoCancel | vbDefaultButton2), vbNo);
+    EXPECT_EQ(texto, QStringLiteral("uno\ndos\ntres"));
+    EXPECT_EQ(titulo, QCoreApplication::applicationName());
+    EXPECT_EQ(porDefecto, QStringLiteral("Boton%1").arg(vbNo));
+}
+
+TEST(InputBox, TextoCancelacionYOculto) {
+    struct Caso { int accion; bool oculto; std::optional<QString> sale; } casos[] = {
+        {0, false, QStringLiteral("valor escrito")},  // typed and accepted with Enter
+        {1, false, QStringLiteral("inicial")},        // accepted as offered
+        {2, false, std::nullopt},                     // Escape
+        {3, true, std::nullopt},                      // Cancelar
+        {0, true, QStringLiteral("valor escrito")},
+    };
+    for (const auto& c : casos) {
+        QLineEdit::EchoMode eco{};
+        QString titulo;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            auto* linea = d->findChild<QLineEdit*>();
+            ASSERT_NE(linea, nullptr);
+            eco = linea->echoMode();
+            titulo = d->windowTitle();
+            switch (c.accion) {
+            case 0:
+                linea->selectAll();
+                QTest::keyClicks(linea, QStringLiteral("valor escrito"));
+                QTest::keyClick(linea, Qt::Key_Return);
+                break;
+            case 1: QTest::keyClick(linea, Qt::Key_Return); break;
+            case 2: QTest::keyClick(linea, Qt::Key_Escape); break;
+            default:
+                for (auto* b : d->findChildren<QPushButton*>())
+                    if (b->text() == QStringLiteral("Cancelar")) b->click();
+            }
+        });
+        EXPECT_EQ(InputBox(QStringLiteral("Clave"), QStringLiteral("Acceso"), QStringLiteral("inicial"), c.oculto), c.sale)
+            << c.accion;
+        EXPECT_EQ(eco, c.oculto ? QLineEdit::Password : QLineEdit::Normal);
+        EXPECT_EQ(titulo, QStringLiteral("Acceso"));
+    }
+}
+
+TEST(MsgBox, FueraDelHiloDeLaInterfazNoMuestraNada) {
+    // No window can be made there: the default button answers and the input box is cancelled.
+    int respuesta = 0, predeterminada = 0;
+    std::optional<QString> entrada = QStringLiteral("x");
+    std::thread hilo([&] {
+        respuesta = MsgBox(QStringLiteral("texto"), vbYesNo | vbDefaultButton2, QStringLiteral("t"));
+        predeterminada = MsgBox(QStringLiteral("texto"), 18);
+        entrada = InputBox(QStringLiteral("Clave"));
+    });
+    hilo.join();
+    EXPECT_EQ(respuesta, vbNo);
+    EXPECT_EQ(predeterminada, vbAbort);
+    EXPECT_EQ(entrada, std::nullopt);
 }

@@ -2,12 +2,14 @@
 #include "platform/texto.h"
 #include "tests/support/apoyo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace plataforma;
 
@@ -84,4 +86,36 @@ TEST(Texto, EscrituraEnteraONada) {
     QString error;
     EXPECT_FALSE(EscribeArchivoEntero(d.path() + "/no/existe/cfg.txt", "x", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(Rutas, CarpetaTemporalPrivadaSoloSiEsNuestraYCerrada) {
+    QTemporaryDir sistema;
+    const QByteArray viejo = qgetenv("TMPDIR");
+    qputenv("TMPDIR", sistema.path().toLocal8Bit());
+    const QString c = Ruta(QDir::tempPath(), QCoreApplication::applicationName() + u'-' + QString::number(::getuid()));
+    const QByteArray nativo = QFile::encodeName(c);
+
+    // Ours but open to others: closed again and used.
+    ASSERT_EQ(::mkdir(nativo.constData(), 0700), 0);
+    ASSERT_EQ(::chmod(nativo.constData(), 0777), 0);
+    EXPECT_EQ(CarpetaTemporalPrivada(), c);
+    struct stat st {};
+    ASSERT_EQ(::lstat(nativo.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // Someone else's folder is refused and left as it is.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(nativo.constData(), 65534, 65534), 0);
+        EXPECT_TRUE(CarpetaTemporalPrivada().isEmpty());
+        ASSERT_EQ(::lstat(nativo.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+    }
+    ASSERT_EQ(::rmdir(nativo.constData()), 0);
+
+    // A plain file planted at its name is refused too.
+    ASSERT_TRUE(pruebas::EscribeBytes(c, "x"));
+    EXPECT_TRUE(CarpetaTemporalPrivada().isEmpty());
+    EXPECT_EQ(pruebas::LeeBytes(c), QByteArray("x"));
+    QFile::remove(c);
+    qputenv("TMPDIR", viejo);
 }

@@ -17,6 +17,8 @@ TEST(VbCompat, ValComoElRuntimeViejo) {
         {"", 0}, {"abc", 0}, {"12abc", 12}, {"  1 2 3", 123}, {"-3.5", -3.5}, {"1,5", 1},
         {"1.2.3", 1.2}, {"1e3", 1000}, {"2D2", 200}, {"&H10", 16}, {"&HFFFF", -1}, {"&O17", 15},
         {"\t 7", 7}, {"+4", 4}, {".5", 0.5}, {"1e", 1},
+        {"&H8000", -32768}, {"&H10000", 65536}, {"&HFFFFFFFF", -1}, {"&H80000000", -2147483648.0},
+        {"&O177777", -1}, {"&O77777", 32767},
     };
     for (const auto& c : casos) EXPECT_DOUBLE_EQ(vbVal(QString::fromUtf8(c.texto)), c.esperado) << c.texto;
 }

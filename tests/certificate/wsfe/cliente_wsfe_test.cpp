@@ -29,6 +29,7 @@ struct Material {
     QString ruta(const char* n) const { return dir.filePath(QString::fromLatin1(n)); }
     std::unique_ptr<pruebas::AutoridadPrueba> ac, ajena;
     QString crt, key, keyPkcs1, crtDer, crtAjena, keyAjena, keyOtra;
+    QSslConfiguration tls;
 
     Material() {
         ac = std::make_unique<pruebas::AutoridadPrueba>(ruta("ac"), QStringLiteral("AC Prueba"));
@@ -45,6 +46,7 @@ struct Material {
         pruebas::Openssl({"x509", "-in", crt, "-outform", "DER", "-out", crtDer}, dir.path());
         ajena->Emite(QStringLiteral("20123456786"), keyAjena, crtAjena);
         pruebas::Openssl({"genrsa", "-out", keyOtra, "2048"}, dir.path());
+        tls = ac->TlsServidor();
     }
 };
 
@@ -67,7 +69,6 @@ protected:
         auto c = std::make_unique<ClienteWSFEServicios>();
         c->setCuit(cuit);
         c->setUrlWSFE(s.urlWSFE());
-        c->setLimiteMs(400);
         return c;
     }
     static Material* m_;
@@ -134,6 +135,7 @@ TEST_F(ClienteWSFETest, LoginRechazadoOFallido) {
         ServiciosAfipPrueba s(m_->ac->certificado());
         s.modoWSAA = c.modo;
         auto cliente = Cliente(s);
+        if (c.modo == ModoServicio::Silencio) cliente->setLimiteMs(300);
         const QString url = c.cerrado ? QStringLiteral("http://127.0.0.1:%1/ws/services/LoginCms").arg(cerrado)
                                       : s.urlWSAA();
         EXPECT_FALSE(cliente->Autenticar(m_->*c.crt, c.key ? m_->*c.key : QString(), url));
@@ -162,6 +164,8 @@ TEST_F(ClienteWSFETest, ConsultaRechazadaOFallida) {
         {"HTTP 500 con falla SOAP", kCuit, ModoServicio::Falla500, "Servicio momentáneamente no disponible (soap:Server)"},
         {"servicio que no responde", kCuit, ModoServicio::Silencio, "Se agotó el tiempo de espera"},
         {"respuesta desmedida", kCuit, ModoServicio::Enorme, "La respuesta de http://127.0.0.1:"},
+        {"documento con entidades externas", kCuit, ModoServicio::ConEntidades,
+         "Respuesta inesperada del servicio de facturación (HTTP 200)."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -169,6 +173,7 @@ TEST_F(ClienteWSFETest, ConsultaRechazadaOFallida) {
         ServiciosAfipPrueba s(m_->ac->certificado());
         s.modoWSFE = c.modo;
         auto cliente = Cliente(s, c.cuit);
+        if (c.modo == ModoServicio::Silencio) cliente->setLimiteMs(300);
         ASSERT_TRUE(cliente->Autenticar(m_->crt, m_->key, s.urlWSAA())) << cliente->UltimoError().toStdString();
         double nro = -1;
         bool ok = true;
@@ -178,6 +183,28 @@ TEST_F(ClienteWSFETest, ConsultaRechazadaOFallida) {
             << cliente->UltimoError().toStdString();
         EXPECT_EQ(s.consultasRecibidas, 1);
     }
+}
+
+TEST_F(ClienteWSFETest, HttpsVerificaElCertificadoDelServicio) {
+    ASSERT_FALSE(m_->tls.localCertificate().isNull());
+    ServiciosAfipPrueba s(m_->ac->certificado(), m_->tls);
+    ASSERT_TRUE(s.urlWSAA().startsWith(QStringLiteral("https://127.0.0.1:")));
+
+    // An authority the system does not know: refused before anything is sent.
+    auto sinConfianza = Cliente(s);
+    EXPECT_FALSE(sinConfianza->Autenticar(m_->crt, m_->key, s.urlWSAA()));
+    EXPECT_TRUE(sinConfianza->UltimoError().startsWith(QStringLiteral("No se pudo comunicar con https://127.0.0.1:")))
+        << sinConfianza->UltimoError().toStdString();
+    EXPECT_EQ(s.pedidos(), 0);
+
+    auto conConfianza = Cliente(s);
+    conConfianza->setAutoridadesTls(QSslCertificate::fromPath(m_->ac->certificado()));
+    ASSERT_TRUE(conConfianza->Autenticar(m_->crt, m_->key, s.urlWSAA())) << conConfianza->UltimoError().toStdString();
+    double nro = 0;
+    bool ok = false;
+    conConfianza->UltimoComprobanteAutorizado(2, 1, nro, ok);
+    EXPECT_TRUE(ok) << conConfianza->UltimoError().toStdString();
+    EXPECT_EQ(s.pedidos(), 2);
 }
 
 TEST_F(ClienteWSFETest, ElTicketSeGuardaYSeReusaHastaPocoAntesDeVencer) {

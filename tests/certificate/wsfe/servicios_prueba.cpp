@@ -4,7 +4,11 @@
 #include "platform/reloj.h"
 #include "platform/rutas.h"
 
+#include "tests/support/apoyo.h"
+
 #include <QRandomGenerator>
+#include <QSslKey>
+#include <QSslServer>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QXmlStreamReader>
@@ -52,21 +56,53 @@ bool AutoridadPrueba::Emite(const QString& cuit, const QString& rutaKey, const Q
            FirmaPedido(csr, rutaCrt);
 }
 
+QSslConfiguration AutoridadPrueba::TlsServidor() {
+    const QString key = plataforma::Ruta(carpeta_, QStringLiteral("servidor.key"));
+    const QString csr = plataforma::Ruta(carpeta_, QStringLiteral("servidor.csr"));
+    const QString crt = plataforma::Ruta(carpeta_, QStringLiteral("servidor.crt"));
+    const QString ext = plataforma::Ruta(carpeta_, QStringLiteral("servidor.ext"));
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    if (!EscribeBytes(ext, "subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n") ||
+        !Openssl({"req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-subj", "/CN=127.0.0.1", "-out", csr},
+                 carpeta_) ||
+        !Openssl({"x509", "-req", "-in", csr, "-CA", crt_, "-CAkey", key_, "-set_serial", QString::number(++serie_),
+                  "-days", "2", "-extfile", ext, "-out", crt},
+                 carpeta_))
+        return c;
+    c.setLocalCertificate(QSslCertificate(LeeBytes(crt)));
+    c.setPrivateKey(QSslKey(LeeBytes(key), QSsl::Rsa));
+    c.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return c;
+}
+
 // ---------------------------------------------------------------------------------------
 
-ServidorHttp::ServidorHttp(std::function<RespuestaPrueba(const PedidoHttp&)> atiende) : atiende_(std::move(atiende)) {
-    servidor_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&servidor_, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* s = servidor_.nextPendingConnection()) {
+ServidorHttp::ServidorHttp(std::function<RespuestaPrueba(const PedidoHttp&)> atiende,
+                           const std::optional<QSslConfiguration>& tls)
+    : atiende_(std::move(atiende)), tls_(tls.has_value()) {
+    if (tls) {
+        auto seguro = std::make_unique<QSslServer>();
+        seguro->setSslConfiguration(*tls);
+        servidor_ = std::move(seguro);
+    } else {
+        servidor_ = std::make_unique<QTcpServer>();
+    }
+    servidor_->listen(QHostAddress::LocalHost, 0);
+    auto acepta = [this] {
+        while (QTcpSocket* s = servidor_->nextPendingConnection()) {
             s->setParent(this);
             QObject::connect(s, &QTcpSocket::readyRead, this, [this, s] { Lee(s); });
             QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            if (s->bytesAvailable() > 0) Lee(s);
         }
-    });
+    };
+    // A TLS server hands over its connections after the handshake.
+    QObject::connect(servidor_.get(), &QTcpServer::newConnection, this, acepta);
+    QObject::connect(servidor_.get(), &QTcpServer::pendingConnectionAvailable, this, acepta);
 }
 
 QString ServidorHttp::url(const QString& ruta) const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(puerto()).arg(ruta);
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(tls_ ? "https" : "http").arg(puerto()).arg(ruta);
 }
 
 void ServidorHttp::Lee(QTcpSocket* s) {
@@ -136,8 +172,9 @@ QString Aleatorio() {
 
 }  // namespace
 
-ServiciosAfipPrueba::ServiciosAfipPrueba(const QString& certificadoAutoridad)
-    : autoridad_(certificadoAutoridad), http_([this](const PedidoHttp& p) { return Atiende(p); }) {}
+ServiciosAfipPrueba::ServiciosAfipPrueba(const QString& certificadoAutoridad,
+                                         const std::optional<QSslConfiguration>& tls)
+    : autoridad_(certificadoAutoridad), http_([this](const PedidoHttp& p) { return Atiende(p); }, tls) {}
 
 RespuestaPrueba ServiciosAfipPrueba::Atiende(const PedidoHttp& p) {
     if (p.metodo != "POST") return {405, {}};
@@ -240,6 +277,9 @@ RespuestaPrueba ServiciosAfipPrueba::Consulta(const PedidoHttp& p) {
     if (modoWSFE == Modo::Falla500)
         return Falla(QStringLiteral("soap:Server"), QStringLiteral("Servicio momentáneamente no disponible"));
     if (modoWSFE == Modo::Enorme) return {200, QByteArray(3 << 20, ' ')};
+    if (modoWSFE == Modo::ConEntidades)
+        return {200, "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY n SYSTEM \"file:///etc/hostname\">]>"
+                     "<FECompUltimoAutorizadoResult><CbteNro>&n;</CbteNro></FECompUltimoAutorizadoResult>"};
     if (p.cabeceras.value("soapaction") != "\"http://ar.gov.afip.dif.FEV1/FECompUltimoAutorizado\"")
         return Falla(QStringLiteral("soap:Client"), QStringLiteral("SOAPAction desconocida"));
 

@@ -6,9 +6,12 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QString>
 #include <QTcpServer>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace pruebas {
 
@@ -25,6 +28,8 @@ public:
     bool FirmaPedido(const QString& rutaCsr, const QString& rutaCrt);
     // A new key (PKCS#8 PEM) and a certificate for the CUIT, as the assistant asks for them.
     bool Emite(const QString& cuit, const QString& rutaKey, const QString& rutaCrt);
+    // A TLS configuration for a server at 127.0.0.1 whose certificate this authority signs.
+    QSslConfiguration TlsServidor();
 
 private:
     QString carpeta_, crt_, key_;
@@ -43,27 +48,31 @@ struct RespuestaPrueba {
     bool silencio = false;  // never answer
 };
 
-// HTTP/1.1 on 127.0.0.1, port chosen by the system, one answer per connection.
+// HTTP/1.1 (HTTPS with a TLS configuration) on 127.0.0.1, port chosen by the system, one
+// answer per connection.
 class ServidorHttp : public QObject {
 public:
-    explicit ServidorHttp(std::function<RespuestaPrueba(const PedidoHttp&)> atiende);
-    quint16 puerto() const { return servidor_.serverPort(); }
+    explicit ServidorHttp(std::function<RespuestaPrueba(const PedidoHttp&)> atiende,
+                          const std::optional<QSslConfiguration>& tls = std::nullopt);
+    quint16 puerto() const { return servidor_->serverPort(); }
     QString url(const QString& ruta) const;
     int pedidos() const { return pedidos_; }
 
 private:
     void Lee(QTcpSocket* s);
-    QTcpServer servidor_;
     std::function<RespuestaPrueba(const PedidoHttp&)> atiende_;
+    bool tls_ = false;
+    std::unique_ptr<QTcpServer> servidor_;
     int pedidos_ = 0;
 };
 
 // WSAA at /ws/services/LoginCms and WSFE at /wsfev1/service.asmx on one server.
 class ServiciosAfipPrueba {
 public:
-    enum class Modo { Normal, Falla500, Silencio, Enorme };
+    enum class Modo { Normal, Falla500, Silencio, Enorme, ConEntidades };
 
-    explicit ServiciosAfipPrueba(const QString& certificadoAutoridad);
+    explicit ServiciosAfipPrueba(const QString& certificadoAutoridad,
+                                 const std::optional<QSslConfiguration>& tls = std::nullopt);
     QString urlWSAA() const { return http_.url(QStringLiteral("/ws/services/LoginCms")); }
     QString urlWSFE() const { return http_.url(QStringLiteral("/wsfev1/service.asmx")); }
 

@@ -87,6 +87,16 @@ TEST_F(Archivos, CopiaByteABytePorTamanos) {
     }
 }
 
+TEST_F(Archivos, CopiaConNombreLargo) {
+    // 250 bytes: a temporary name built by adding to it would not fit in the folder.
+    const QString largo = R(QString(125, QChar(0xF1)));
+    ASSERT_TRUE(EscribeBytes(R("o.bin"), "datos"));
+    ASSERT_TRUE(EscribeBytes(largo, "viejo"));
+    EXPECT_TRUE(CopiaArchivo(R("o.bin"), largo));
+    EXPECT_EQ(LeeBytes(largo), QByteArray("datos"));
+    EXPECT_EQ(Entradas().size(), 2);
+}
+
 TEST_F(Archivos, CopiaSobreDestinoMasLargo) {
     ASSERT_TRUE(EscribeBytes(R("o.bin"), "corto"));
     ASSERT_TRUE(EscribeBytes(R("d.bin"), Patron(100000)));

@@ -1,5 +1,6 @@
 #include "foundation/common/manejaerror.h"
 #include "foundation/common/utilidades.h"
+#include "platform/mensajes.h"
 #include "platform/reloj.h"
 #include "platform/rutas.h"
 #include "tests/support/apoyo.h"
@@ -166,4 +167,30 @@ TEST_F(Manejador, NucleoAbreDespuesCuandoSeLePide) {
                                 true),
               4);
     EXPECT_EQ(cajas_.lista().size(), 2);
+}
+
+TEST_F(Manejador, RegistroAbiertoAntesDeLaCaja) {
+    // The common handler has its log in place while the operator reads the box; the twin
+    // handler opens its own only after the answer.
+    const QString propio = dir_.filePath("QVERR.LOG");
+    QStringList existia;
+    plataforma::FijaGanchoMsgBox([&](const QString&, int, const QString&) {
+        existia << QStringLiteral("%1 %2").arg(QFile::exists(LogRespaldo())).arg(QFile::exists(propio));
+        return 5;
+    });
+    const ErrorRegistro err{53, QStringLiteral("x"), QStringLiteral("s")};
+    EXPECT_EQ(ManejaError(err), 5);
+    EXPECT_EQ(MostrarYRegistrar(err, 18, std::nullopt, propio, false), 5);
+    EXPECT_EQ(existia, (QStringList{"1 0", "1 0"}));
+    EXPECT_TRUE(LeeBytes(propio).endsWith(QByteArray(" Respondi\xC3\xB3 : Ignorar\r\n")));
+}
+
+TEST_F(Manejador, RegistroQueNoSeEscribeNoOcultaLaCaja) {
+    // Opens but every write fails: the answer still comes back.
+    if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+    cajas_.Responde({5});
+    EXPECT_EQ(MostrarYRegistrar(ErrorRegistro{53, QStringLiteral("x"), QStringLiteral("s")}, 18, QStringLiteral("Cfg"),
+                                QStringLiteral("/dev/full"), true),
+              5);
+    EXPECT_EQ(cajas_.lista().size(), 1);
 }

@@ -96,7 +96,7 @@ TEST(Oracle, ProveedorDecide) {
     EXPECT_FALSE(EsConexionOracle("PROVIDER=SQLOLEDB;Server=s;Database =oracle_copia;UId=oracle;Pwd=x;"));
     EXPECT_FALSE(EsConexionOracle("ORACLE"));
     EXPECT_FALSE(EsConexionOracle("PROVIDER=SQLOLEDB;Pwd=\"a;Provider=Oracle\";"));
-    EXPECT_EQ(ValorDeCadena("A=1; Pwd = 'x''y;z' ;B=2", "pwd"), QStringLiteral("x'y;z"));
+    EXPECT_TRUE(EsConexionOracle("Data Source=X; Provider = 'OraOLEDB.Oracle' ;"));
 }
 
 namespace {

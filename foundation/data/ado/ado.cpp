@@ -1,0 +1,740 @@
+#include "foundation/data/ado/ado.h"
+
+#include <QRegularExpression>
+#include <set>
+
+#include "foundation/data/ado/proveedor.h"
+
+namespace ado {
+
+// ---------------------------------------------------------------------------------------------
+// Internal state
+
+struct ConexionDatos {
+    QString cadena;
+    int cursorLocation = adUseServer;
+    int commandTimeout = 30;
+    int connectionTimeout = 15;
+    QString baseActual;
+    ado::Errors errores;
+    std::unique_ptr<Sesion> sesion;
+    RecordsetDatos* enFlujo = nullptr;
+    // Recordsets that name this connection: closing it closes them, destroying it unties them.
+    std::set<RecordsetDatos*> vinculados;
+
+    Sesion& sesionAbierta() {
+        if (!sesion) Lanza(kErrConexionNoValida, kOrigenConexion);
+        return *sesion;
+    }
+    [[noreturn]] void falla(const QVector<Error>& errores);
+    void terminaFlujo();
+    std::unique_ptr<Resultado> ejecuta(const QString& sql, const QVariantList& parametros);
+};
+
+struct RecordsetDatos {
+    int estado = adStateClosed;
+    int cursorType = adOpenForwardOnly;
+    int lockType = adLockReadOnly;
+    int cursorLocation = adUseServer;
+    Connection* conexion = nullptr;
+    QString fuente;
+    QString tabla;
+    std::vector<Columna> cols;
+    // Rows in memory; the current one is filas[pos].
+    std::vector<QVector<QVariant>> filas;
+    long pos = 0;
+    long avance = 0;  // MoveNext calls since the open
+    QVector<Error> falloPendiente;
+    long base = 0;    // position in the whole result of filas[0] (rows read before are gone)
+    // Rows still read from the provider: the current one is `actual`.
+    std::unique_ptr<Resultado> flujo;
+    QVector<QVariant> actual;
+    bool bof = true;
+    bool eof = true;
+    // Pending edit.
+    int edicion = adEditNone;
+    QVector<QVariant> buffer;
+    QVector<bool> tocado;
+
+    bool enFlujo() const { return flujo != nullptr; }
+    const QVector<QVariant>* filaActual() const {
+        if (bof || eof) return nullptr;
+        if (enFlujo()) return &actual;
+        if (pos < 0 || pos >= static_cast<long>(filas.size())) return nullptr;
+        return &filas[pos];
+    }
+    void exigeAbierto() const {
+        if (estado == adStateClosed) Lanza(kErrNoPermitidoCerrado, kOrigenRecordset);
+    }
+    void sueltaFlujo() {
+        if (!flujo) return;
+        flujo->cancela();
+        flujo.reset();
+        if (conexion && conexion->datos().enFlujo == this) conexion->datos().enFlujo = nullptr;
+    }
+    void abre() { estado = adStateOpen; }
+    void vincula(Connection* c) {
+        if (conexion == c) return;
+        if (conexion) conexion->datos().vinculados.erase(this);
+        conexion = c;
+        if (conexion) conexion->datos().vinculados.insert(this);
+    }
+    // Reads the rest of the rowset into memory (the connection needs to run another statement).
+    void terminaFlujo() {
+        if (!flujo) return;
+        std::unique_ptr<Resultado> r = std::move(flujo);
+        if (conexion && conexion->datos().enFlujo == this) conexion->datos().enFlujo = nullptr;
+        std::vector<QVector<QVariant>> resto;
+        if (!eof) resto.push_back(actual);
+        QVector<QVariant> fila;
+        try {
+            while (r->leeFila(fila)) resto.push_back(fila);
+            while (r->siguiente()) {
+            }
+        } catch (const FalloProveedor& f) {
+            // The rows already read stay and the recordset ends there; MoveLast reports it.
+            falloPendiente = f.errores();
+        }
+        filas = std::move(resto);
+        pos = 0;
+        base = avance;
+        actual.clear();
+    }
+    void cierra() {
+        sueltaFlujo();
+        filas.clear();
+        filas.shrink_to_fit();
+        cols.clear();
+        actual.clear();
+        buffer.clear();
+        tocado.clear();
+        edicion = adEditNone;
+        estado = adStateClosed;
+        bof = eof = true;
+        pos = 0;
+    }
+};
+
+void ConexionDatos::falla(const QVector<Error>& lista) {
+    errores.Reemplaza(lista);
+    const Error& e = lista.isEmpty() ? Error{plataforma::kErrFallo, TextoError(0), QString(), QString(), 0}
+                                     : lista.first();
+    throw plataforma::ErrorApp(e.Number, e.Description, e.Source);
+}
+
+void ConexionDatos::terminaFlujo() {
+    if (enFlujo) enFlujo->terminaFlujo();
+    enFlujo = nullptr;
+}
+
+std::unique_ptr<Resultado> ConexionDatos::ejecuta(const QString& sql, const QVariantList& parametros) {
+    Sesion& s = sesionAbierta();
+    terminaFlujo();
+    try {
+        return s.ejecuta(sql, parametros, commandTimeout);
+    } catch (const FalloProveedor& f) {
+        falla(f.errores());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// ResultadoEnMemoria
+
+const std::vector<Columna>& ResultadoEnMemoria::columnas() const {
+    static const std::vector<Columna> vacio;
+    return i_ < partes_.size() ? partes_[i_].columnas : vacio;
+}
+
+bool ResultadoEnMemoria::leeFila(QVector<QVariant>& fila) {
+    if (i_ >= partes_.size() || fila_ >= partes_[i_].filas.size()) return false;
+    fila = partes_[i_].filas[fila_++];
+    return true;
+}
+
+bool ResultadoEnMemoria::siguiente() {
+    if (i_ >= partes_.size()) return false;
+    ++i_;
+    fila_ = 0;
+    return i_ < partes_.size();
+}
+
+QString Sesion::citaIdentificador(const QString& nombre) const {
+    QString n = nombre;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+// ---------------------------------------------------------------------------------------------
+// Errors
+
+const Error& Errors::Item(int indice) const {
+    if (indice < 0 || indice >= lista_.size()) Lanza(kErrNoEnColeccion, kOrigenConexion);
+    return lista_[indice];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Field / Fields
+
+int Fields::Count() const { return static_cast<int>(rs_->cols.size()); }
+
+int Fields::IndiceDe(const QString& nombre) const {
+    for (size_t i = 0; i < rs_->cols.size(); ++i)
+        if (rs_->cols[i].nombre.compare(nombre, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    const QString buscado = nombre.trimmed();
+    if (buscado.size() == nombre.size()) return -1;
+    for (size_t i = 0; i < rs_->cols.size(); ++i)
+        if (rs_->cols[i].nombre.compare(buscado, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+Field Fields::Item(int indice) const {
+    if (indice < 0 || indice >= Count()) Lanza(kErrNoEnColeccion, kOrigenRecordset);
+    return Field(rs_, indice);
+}
+
+Field Fields::Item(const QString& nombre) const {
+    const int i = IndiceDe(nombre);
+    if (i < 0) Lanza(kErrNoEnColeccion, kOrigenRecordset);
+    return Field(rs_, i);
+}
+
+QString Field::Name() const { return rs_->cols.at(indice_).nombre; }
+int Field::Type() const { return rs_->cols.at(indice_).tipo; }
+int32_t Field::DefinedSize() const { return rs_->cols.at(indice_).tamano; }
+int Field::Precision() const { return rs_->cols.at(indice_).precision; }
+int Field::NumericScale() const { return rs_->cols.at(indice_).escala; }
+
+QVariant Field::Value() const {
+    rs_->exigeAbierto();
+    if (rs_->edicion != adEditNone) return rs_->buffer.value(indice_);
+    const QVector<QVariant>* f = rs_->filaActual();
+    if (!f) Lanza(kErrSinRegistroActual, kOrigenCampo);
+    return f->value(indice_);
+}
+
+void Field::setValue(const QVariant& valor) {
+    rs_->exigeAbierto();
+    if (rs_->lockType == adLockReadOnly) Lanza(kErrNoActualizable, kOrigenCampo);
+    if (rs_->edicion == adEditNone) {
+        const QVector<QVariant>* f = rs_->filaActual();
+        if (!f) Lanza(kErrSinRegistroActual, kOrigenCampo);
+        rs_->buffer = *f;
+        rs_->tocado = QVector<bool>(static_cast<int>(rs_->cols.size()), false);
+        rs_->edicion = adEditInProgress;
+    }
+    rs_->buffer[indice_] = valor;
+    rs_->tocado[indice_] = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recordset
+
+Recordset::Recordset() : d_(std::make_unique<RecordsetDatos>()), campos_(d_.get()) {}
+
+Recordset::~Recordset() {
+    if (d_->estado != adStateClosed) d_->cierra();
+    d_->vincula(nullptr);
+}
+
+int Recordset::State() const { return d_->estado; }
+int Recordset::CursorType() const { return d_->cursorType; }
+int Recordset::LockType() const { return d_->lockType; }
+int Recordset::CursorLocation() const { return d_->cursorLocation; }
+Connection* Recordset::ActiveConnection() const { return d_->conexion; }
+QString Recordset::Source() const { return d_->fuente; }
+bool Recordset::LeeEnFlujo() const { return d_->enFlujo(); }
+int Recordset::EditMode() const { return d_->edicion; }
+ado::Fields& Recordset::Fields() { return campos_; }
+
+void Recordset::setCursorType(int tipo) {
+    if (d_->estado != adStateClosed) Lanza(kErrNoPermitidoAbierto, kOrigenRecordset);
+    if (tipo < adOpenUnspecified || tipo > adOpenStatic) Lanza(kErrArgumentos, kOrigenRecordset);
+    if (tipo != adOpenUnspecified) d_->cursorType = tipo;
+}
+
+void Recordset::setLockType(int tipo) {
+    if (d_->estado != adStateClosed) Lanza(kErrNoPermitidoAbierto, kOrigenRecordset);
+    if (tipo < adLockUnspecified || tipo > adLockBatchOptimistic || tipo == 0) Lanza(kErrArgumentos, kOrigenRecordset);
+    if (tipo != adLockUnspecified) d_->lockType = tipo;
+}
+
+void Recordset::setCursorLocation(int ubicacion) {
+    if (ubicacion != adUseServer && ubicacion != adUseClient) Lanza(kErrArgumentos, kOrigenRecordset);
+    if (d_->estado != adStateClosed) Lanza(kErrNoPermitidoAbierto, kOrigenRecordset);
+    d_->cursorLocation = ubicacion;
+}
+
+void Recordset::setActiveConnection(Connection* conexion) {
+    if (d_->estado != adStateClosed) Lanza(kErrNoPermitidoAbierto, kOrigenRecordset);
+    d_->vincula(conexion);
+}
+
+namespace {
+
+// The single table a "SELECT … FROM table" reads, empty when it reads more than one.
+QString TablaUnica(const QString& sql) {
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*SELECT\s.*?\sFROM\s+((?:\[[^\]]+\]|"[^"]+"|[\w@#$.]+))\s*(?:with\s*\(\s*nolock\s*\)\s*)?(.*)$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto m = re.match(sql);
+    if (!m.hasMatch()) return {};
+    const QString resto = m.captured(2).trimmed();
+    static const QRegularExpression otra(QStringLiteral(R"(^(,|JOIN\b|INNER\b|LEFT\b|RIGHT\b|FULL\b|CROSS\b))"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (otra.match(resto).hasMatch()) return {};
+    return m.captured(1);
+}
+
+}  // namespace
+
+void Recordset::Open(const QString& source, Connection* activeConnection, int cursorType, int lockType, int) {
+    RecordsetDatos& d = *d_;
+    if (d.estado != adStateClosed) Lanza(kErrNoPermitidoAbierto, kOrigenRecordset);
+    Connection* c = activeConnection ? activeConnection : d.conexion;
+    if (!c || c->State() == adStateClosed) Lanza(kErrConexionNoValida, kOrigenRecordset);
+    if (cursorType != adOpenUnspecified) setCursorType(cursorType);
+    if (lockType != adLockUnspecified) setLockType(lockType);
+    d.vincula(c);
+    d.fuente = source;
+    ConexionDatos& cd = c->datos();
+    std::unique_ptr<Resultado> r = cd.ejecuta(source, {});
+    try {
+        for (;;) {
+            const QVector<Error> f = r->fallo();
+            if (!f.isEmpty()) {
+                r->cancela();
+                cd.falla(f);
+            }
+            if (r->hayFilas()) break;
+            if (!r->siguiente()) return;  // no rowset: stays closed
+        }
+        d.cols = r->columnas();
+        d.filas.clear();
+        d.pos = 0;
+        d.avance = 0;
+        d.base = 0;
+        d.edicion = adEditNone;
+        d.tabla = d.lockType == adLockReadOnly ? QString() : TablaUnica(source);
+        const bool flujo = d.cursorType == adOpenForwardOnly && d.lockType == adLockReadOnly;
+        if (flujo) {
+            QVector<QVariant> fila;
+            if (r->leeFila(fila)) {
+                d.actual = std::move(fila);
+                d.flujo = std::move(r);
+                cd.enFlujo = &d;
+                d.bof = d.eof = false;
+            } else {
+                d.bof = d.eof = true;
+                QVector<Error> f;
+                while (f.isEmpty() && r->siguiente()) f = r->fallo();
+                if (!f.isEmpty()) cd.falla(f);
+            }
+        } else {
+            QVector<QVariant> fila;
+            while (r->leeFila(fila)) d.filas.push_back(fila);
+            QVector<Error> f;
+            while (f.isEmpty() && r->siguiente()) f = r->fallo();
+            if (!f.isEmpty()) cd.falla(f);
+            d.bof = d.eof = d.filas.empty();
+        }
+        d.abre();
+    } catch (const FalloProveedor& f) {
+        d.cierra();
+        cd.falla(f.errores());
+    } catch (...) {
+        d.cierra();
+        throw;
+    }
+}
+
+void Recordset::Close() {
+    d_->exigeAbierto();
+    if (d_->edicion != adEditNone) Lanza(kErrContexto, kOrigenRecordset);
+    d_->cierra();
+}
+
+bool Recordset::BOF() const {
+    d_->exigeAbierto();
+    return d_->bof;
+}
+
+bool Recordset::EOF_() const {
+    d_->exigeAbierto();
+    return d_->eof;
+}
+
+long Recordset::RecordCount() const {
+    d_->exigeAbierto();
+    // Known once every row of the result is in memory.
+    if (d_->enFlujo() || d_->base != 0) return -1;
+    return static_cast<long>(d_->filas.size());
+}
+
+QVector<QVector<QVariant>> Recordset::GetRows() {
+    d_->exigeAbierto();
+    QVector<QVector<QVariant>> filas;
+    while (!d_->eof) {
+        const QVector<QVariant>* f = d_->filaActual();
+        if (f) filas << *f;
+        MoveNext();
+    }
+    return filas;
+}
+
+void Recordset::MoveNext() {
+    RecordsetDatos& d = *d_;
+    d.exigeAbierto();
+    if (d.edicion != adEditNone) Update();
+    if (d.eof) Lanza(kErrSinRegistroActual, kOrigenRecordset);
+    d.bof = false;
+    ++d.avance;
+    if (d.enFlujo()) {
+        try {
+            // The row is read into the current one's storage: no allocation per row.
+            if (!d.flujo->leeFila(d.actual)) {
+                QVector<Error> f;
+                while (f.isEmpty() && d.flujo->siguiente()) f = d.flujo->fallo();
+                d.sueltaFlujo();
+                d.actual.clear();
+                d.eof = true;
+                if (!f.isEmpty()) d.conexion->datos().falla(f);
+                return;
+            }
+        } catch (const FalloProveedor& f) {
+            d.sueltaFlujo();
+            d.actual.clear();
+            d.eof = true;
+            d.conexion->datos().falla(f.errores());
+        }
+        return;
+    }
+    ++d.pos;
+    if (d.pos >= static_cast<long>(d.filas.size())) {
+        d.pos = static_cast<long>(d.filas.size());
+        d.eof = true;
+    }
+}
+
+void Recordset::MovePrevious() {
+    RecordsetDatos& d = *d_;
+    d.exigeAbierto();
+    // Backwards only over rows still in memory.
+    if (d.enFlujo() || (d.cursorType == adOpenForwardOnly && d.base != 0)) Lanza(kErrSoloAdelante, kOrigenRecordset);
+    if (d.edicion != adEditNone) Update();
+    if (d.bof) Lanza(kErrSinRegistroActual, kOrigenRecordset);
+    d.eof = false;
+    --d.pos;
+    if (d.pos < 0) {
+        d.pos = -1;
+        d.bof = true;
+    }
+    if (d.filas.empty()) d.bof = d.eof = true;
+}
+
+void Recordset::MoveFirst() {
+    RecordsetDatos& d = *d_;
+    d.exigeAbierto();
+    if (d.edicion != adEditNone) Update();
+    if (d.enFlujo()) {
+        // Rows read as the recordset moves: only the first one can be the current again.
+        if (d.avance != 0) Lanza(kErrSoloAdelante, kOrigenRecordset);
+        return;
+    }
+    if (d.base != 0) Lanza(kErrSoloAdelante, kOrigenRecordset);
+    d.pos = 0;
+    d.bof = d.eof = d.filas.empty();
+}
+
+void Recordset::MoveLast() {
+    RecordsetDatos& d = *d_;
+    d.exigeAbierto();
+    if (d.edicion != adEditNone) Update();
+    // A forward move: the rest of a streaming result is read into memory.
+    d.terminaFlujo();
+    if (!d.falloPendiente.isEmpty()) {
+        const QVector<Error> f = std::exchange(d.falloPendiente, {});
+        d.conexion->datos().falla(f);
+    }
+    if (d.filas.empty()) {
+        d.eof = true;
+        if (d.base == 0) d.bof = true;
+        d.pos = 0;
+        return;
+    }
+    d.pos = static_cast<long>(d.filas.size()) - 1;
+    d.bof = d.eof = false;
+}
+
+void Recordset::AddNew() {
+    RecordsetDatos& d = *d_;
+    d.exigeAbierto();
+    if (d.lockType == adLockReadOnly || d.tabla.isEmpty()) Lanza(kErrNoActualizable, kOrigenRecordset);
+    if (d.edicion != adEditNone) Update();
+    d.buffer = QVector<QVariant>(static_cast<int>(d.cols.size()));
+    d.tocado = QVector<bool>(static_cast<int>(d.cols.size()), false);
+    d.edicion = adEditAdd;
+}
+
+void Recordset::CancelUpdate() {
+    RecordsetDatos& d = *d_;
+    d.exigeAbierto();
+    d.buffer.clear();
+    d.tocado.clear();
+    d.edicion = adEditNone;
+}
+
+void Recordset::Update() {
+    RecordsetDatos& d = *d_;
+    d.exigeAbierto();
+    if (d.edicion == adEditNone) return;
+    if (d.lockType == adLockReadOnly || d.tabla.isEmpty()) Lanza(kErrNoActualizable, kOrigenRecordset);
+    ConexionDatos& cd = d.conexion->datos();
+    Sesion& s = cd.sesionAbierta();
+    QStringList nombres;
+    QVariantList params;
+    for (int i = 0; i < d.buffer.size(); ++i)
+        if (d.tocado[i]) {
+            nombres << s.citaIdentificador(d.cols[i].nombre);
+            params << d.buffer[i];
+        }
+    if (nombres.isEmpty()) {
+        CancelUpdate();
+        return;
+    }
+    QString sql;
+    if (d.edicion == adEditAdd) {
+        QStringList marcas;
+        for (int i = 0; i < nombres.size(); ++i) marcas << QStringLiteral("?");
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(d.tabla, nombres.join(QLatin1String(", ")), marcas.join(QLatin1String(", ")));
+    } else {
+        const QVector<QVariant>* original = d.filaActual();
+        if (!original) Lanza(kErrSinRegistroActual, kOrigenRecordset);
+        QStringList asignaciones;
+        for (const QString& n : nombres) asignaciones << n + QStringLiteral(" = ?");
+        // The row is found by its primary key, else by all its original values.
+        QStringList clave = s.clavePrimaria(d.tabla);
+        QStringList condiciones;
+        auto agrega = [&](int i) {
+            const QString n = s.citaIdentificador(d.cols[i].nombre);
+            if ((*original)[i].isNull()) {
+                condiciones << n + QStringLiteral(" IS NULL");
+            } else {
+                condiciones << n + QStringLiteral(" = ?");
+                params << (*original)[i];
+            }
+        };
+        for (int i = 0; i < static_cast<int>(d.cols.size()); ++i) {
+            const bool enClave = clave.isEmpty() ||
+                                 std::any_of(clave.begin(), clave.end(), [&](const QString& k) {
+                                     return k.compare(d.cols[i].nombre, Qt::CaseInsensitive) == 0;
+                                 });
+            if (enClave) agrega(i);
+        }
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                  .arg(d.tabla, asignaciones.join(QLatin1String(", ")), condiciones.join(QLatin1String(" AND ")));
+    }
+    std::unique_ptr<Resultado> r = cd.ejecuta(sql, params);
+    const QVector<Error> f = r->fallo();
+    r->cancela();
+    if (!f.isEmpty()) cd.falla(f);
+    // The written row becomes the current one.
+    if (d.edicion == adEditAdd) {
+        d.filas.push_back(d.buffer);
+        d.pos = static_cast<long>(d.filas.size()) - 1;
+        d.bof = d.eof = false;
+    } else if (!d.enFlujo() && d.pos >= 0 && d.pos < static_cast<long>(d.filas.size())) {
+        d.filas[d.pos] = d.buffer;
+    }
+    d.buffer.clear();
+    d.tocado.clear();
+    d.edicion = adEditNone;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection
+
+Connection::Connection() : d_(std::make_unique<ConexionDatos>()) {}
+
+namespace {
+
+// Closing a connection closes the recordsets opened on it; they forget it.
+void CierraRecordsets(ConexionDatos& d, bool olvida) {
+    for (RecordsetDatos* rs : d.vinculados) {
+        if (rs->estado != adStateClosed) rs->cierra();
+        if (olvida) rs->conexion = nullptr;
+    }
+    if (olvida) d.vinculados.clear();
+    d.enFlujo = nullptr;
+}
+
+}  // namespace
+
+Connection::~Connection() { CierraRecordsets(*d_, true); }
+
+int Connection::State() const { return d_->sesion ? adStateOpen : adStateClosed; }
+QString Connection::ConnectionString() const { return d_->cadena; }
+int Connection::CursorLocation() const { return d_->cursorLocation; }
+int Connection::CommandTimeout() const { return d_->commandTimeout; }
+int Connection::ConnectionTimeout() const { return d_->connectionTimeout; }
+QString Connection::DefaultDatabase() const { return d_->baseActual; }
+ado::Errors& Connection::Errors() { return d_->errores; }
+const ado::Errors& Connection::Errors() const { return d_->errores; }
+
+QString Connection::Provider() const { return CadenaConexion(d_->cadena).valor(QStringLiteral("Provider")); }
+
+void Connection::setConnectionString(const QString& cadena) {
+    if (d_->sesion) Lanza(kErrNoPermitidoAbierto, kOrigenConexion);
+    d_->cadena = cadena;
+}
+
+void Connection::setCursorLocation(int ubicacion) {
+    if (ubicacion != adUseServer && ubicacion != adUseClient) Lanza(kErrArgumentos, kOrigenConexion);
+    d_->cursorLocation = ubicacion;
+}
+
+void Connection::setCommandTimeout(int segundos) {
+    if (segundos < 0) Lanza(kErrArgumentos, kOrigenConexion);
+    d_->commandTimeout = segundos;
+}
+
+void Connection::setConnectionTimeout(int segundos) {
+    if (segundos < 0) Lanza(kErrArgumentos, kOrigenConexion);
+    if (d_->sesion) Lanza(kErrNoPermitidoAbierto, kOrigenConexion);
+    d_->connectionTimeout = segundos;
+}
+
+void Connection::setDefaultDatabase(const QString& nombre) {
+    if (!d_->sesion) Lanza(kErrNoPermitidoCerrado, kOrigenConexion);
+    d_->terminaFlujo();
+    try {
+        d_->sesion->usaBase(nombre);
+    } catch (const FalloProveedor& f) {
+        d_->falla(f.errores());
+    }
+    d_->baseActual = nombre;
+}
+
+void Connection::Open(const QString& connectionString, const QString& userId, const QString& password, int) {
+    if (d_->sesion) Lanza(kErrNoPermitidoAbierto, kOrigenConexion);
+    if (!connectionString.isEmpty()) d_->cadena = connectionString;
+    d_->errores.Clear();
+    const CadenaConexion cadena(d_->cadena);
+    const std::shared_ptr<Proveedor> p = BuscaProveedor(cadena.valor(QStringLiteral("Provider")));
+    if (!p) Lanza(kErrProveedorNoEncontrado, kOrigenConexion);
+    int espera = d_->connectionTimeout;
+    const QString t = cadena.valor({"Connect Timeout", "Connection Timeout"});
+    if (!t.isEmpty()) espera = t.toInt();
+    try {
+        d_->sesion = p->conecta(cadena, userId, password, espera);
+    } catch (const FalloProveedor& f) {
+        d_->falla(f.errores());
+    }
+    d_->baseActual = cadena.valor({"Initial Catalog", "Database"});
+}
+
+void Connection::Close() {
+    if (!d_->sesion) Lanza(kErrNoPermitidoCerrado, kOrigenConexion);
+    CierraRecordsets(*d_, false);
+    d_->sesion.reset();
+}
+
+RecordsetPtr Connection::Execute(const QString& commandText, int32_t* recordsAffected, int) {
+    if (!d_->sesion) Lanza(kErrConexionNoValida, kOrigenConexion);
+    std::unique_ptr<Resultado> r = d_->ejecuta(commandText, {});
+    auto rs = std::make_shared<Recordset>();
+    RecordsetDatos& rd = *rs->d_;
+    rd.vincula(this);
+    rd.fuente = commandText;
+    bool conFilas = false;
+    bool conCuenta = false;
+    int64_t cuenta = 0;
+    QVector<Error> primerFallo;
+    try {
+        do {
+            const QVector<Error> f = r->fallo();
+            if (!f.isEmpty()) {
+                if (primerFallo.isEmpty()) primerFallo = f;
+            } else if (r->hayFilas()) {
+                if (!conFilas) {
+                    conFilas = true;
+                    rd.cols = r->columnas();
+                    QVector<QVariant> fila;
+                    while (r->leeFila(fila)) rd.filas.push_back(fila);
+                }
+            } else if (!conCuenta && r->filasAfectadas() >= 0) {
+                conCuenta = true;
+                cuenta = r->filasAfectadas();
+            }
+        } while (r->siguiente());
+    } catch (const FalloProveedor& f) {
+        if (primerFallo.isEmpty()) primerFallo = f.errores();
+    }
+    if (recordsAffected) *recordsAffected = static_cast<int32_t>(cuenta);
+    if (!primerFallo.isEmpty()) d_->falla(primerFallo);
+    if (conFilas) {
+        rd.abre();
+        rd.bof = rd.eof = rd.filas.empty();
+    }
+    return rs;
+}
+
+void Connection::BeginTrans() {
+    Sesion& s = d_->sesionAbierta();
+    d_->terminaFlujo();
+    try {
+        s.transaccion(Transaccion::Comienza);
+    } catch (const FalloProveedor& f) {
+        d_->falla(f.errores());
+    }
+}
+
+void Connection::CommitTrans() {
+    Sesion& s = d_->sesionAbierta();
+    d_->terminaFlujo();
+    try {
+        s.transaccion(Transaccion::Confirma);
+    } catch (const FalloProveedor& f) {
+        d_->falla(f.errores());
+    }
+}
+
+void Connection::RollbackTrans() {
+    Sesion& s = d_->sesionAbierta();
+    d_->terminaFlujo();
+    try {
+        s.transaccion(Transaccion::Deshace);
+    } catch (const FalloProveedor& f) {
+        d_->falla(f.errores());
+    }
+}
+
+RecordsetPtr Connection::OpenSchema(int schema, const QVariantList& restrictions) {
+    if (schema != adSchemaTables && schema != adSchemaColumns) Lanza(kErrArgumentos, kOrigenConexion);
+    Sesion& s = d_->sesionAbierta();
+    d_->terminaFlujo();
+    std::unique_ptr<Resultado> r;
+    try {
+        r = s.esquema(schema, restrictions);
+    } catch (const FalloProveedor& f) {
+        d_->falla(f.errores());
+    }
+    auto rs = std::make_shared<Recordset>();
+    RecordsetDatos& rd = *rs->d_;
+    rd.vincula(this);
+    rd.cursorType = adOpenStatic;
+    try {
+        const QVector<Error> f = r->fallo();
+        if (!f.isEmpty()) d_->falla(f);
+        rd.cols = r->columnas();
+        QVector<QVariant> fila;
+        while (r->leeFila(fila)) rd.filas.push_back(fila);
+    } catch (const FalloProveedor& f) {
+        d_->falla(f.errores());
+    }
+    rd.abre();
+    rd.bof = rd.eof = rd.filas.empty();
+    return rs;
+}
+
+}  // namespace ado

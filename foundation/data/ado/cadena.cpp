@@ -1,0 +1,94 @@
+#include "foundation/data/ado/cadena.h"
+
+namespace ado {
+
+CadenaConexion::CadenaConexion(const QString& texto) {
+    int i = 0;
+    const int n = texto.size();
+    while (i < n) {
+        const int igual = texto.indexOf(QLatin1Char('='), i);
+        const int puntoComa = texto.indexOf(QLatin1Char(';'), i);
+        if (igual < 0 || (puntoComa >= 0 && puntoComa < igual)) {
+            // A piece without "=": skipped, as the old parser did with empty pieces.
+            if (puntoComa < 0) break;
+            i = puntoComa + 1;
+            continue;
+        }
+        const QString clave = texto.mid(i, igual - i).trimmed();
+        int j = igual + 1;
+        while (j < n && texto[j] == QLatin1Char(' ')) ++j;
+        QString valor;
+        if (j < n && (texto[j] == QLatin1Char('"') || texto[j] == QLatin1Char('\''))) {
+            const QChar comilla = texto[j];
+            ++j;
+            while (j < n) {
+                if (texto[j] == comilla) {
+                    if (j + 1 < n && texto[j + 1] == comilla) {
+                        valor += comilla;
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                valor += texto[j++];
+            }
+            const int fin = texto.indexOf(QLatin1Char(';'), j);
+            i = fin < 0 ? n : fin + 1;
+        } else {
+            const int fin = texto.indexOf(QLatin1Char(';'), j);
+            valor = texto.mid(j, (fin < 0 ? n : fin) - j).trimmed();
+            i = fin < 0 ? n : fin + 1;
+        }
+        if (!clave.isEmpty()) fija(clave, valor);
+    }
+}
+
+bool CadenaConexion::tiene(const QString& clave) const {
+    for (const auto& p : pares_)
+        if (p.first.compare(clave, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QString CadenaConexion::valor(const QString& clave) const {
+    for (const auto& p : pares_)
+        if (p.first.compare(clave, Qt::CaseInsensitive) == 0) return p.second;
+    return {};
+}
+
+QString CadenaConexion::valor(std::initializer_list<const char*> claves) const {
+    for (const char* c : claves)
+        if (tiene(QString::fromLatin1(c))) return valor(QString::fromLatin1(c));
+    return {};
+}
+
+void CadenaConexion::fija(const QString& clave, const QString& valor) {
+    for (auto& p : pares_)
+        if (p.first.compare(clave, Qt::CaseInsensitive) == 0) {
+            p.second = valor;
+            return;
+        }
+    pares_.append({clave, valor});
+}
+
+void CadenaConexion::quita(const QString& clave) {
+    pares_.removeIf([&](const auto& p) { return p.first.compare(clave, Qt::CaseInsensitive) == 0; });
+}
+
+QString CitaValor(const QString& valor) {
+    const bool necesita = valor.contains(QLatin1Char(';')) || valor.startsWith(QLatin1Char('"')) ||
+                          valor.startsWith(QLatin1Char('\'')) || valor.startsWith(QLatin1Char(' ')) ||
+                          valor.endsWith(QLatin1Char(' '));
+    if (!necesita) return valor;
+    QString v = valor;
+    v.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + v + QLatin1Char('"');
+}
+
+QString CitaValorOdbc(const QString& valor) {
+    QString v = valor;
+    v.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return QLatin1Char('{') + v + QLatin1Char('}');
+}
+
+}  // namespace ado

@@ -1,0 +1,863 @@
+// The providers on unixODBC's C API. Every diagnostic record of a failing call becomes one
+// Errors entry, with its state, native number and the text without the driver prefixes.
+#include "foundation/data/ado/odbc.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTime>
+#include <cstring>
+#include <functional>
+
+namespace ado {
+
+namespace {
+
+enum class Motor { SqlServer, Sqlite, Generico };
+
+const SQLWCHAR* W(const QString& s) { return reinterpret_cast<const SQLWCHAR*>(s.utf16()); }
+QString DeW(const SQLWCHAR* s, int caracteres) {
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(s), caracteres);
+}
+
+SQLHENV Entorno() {
+    static SQLHENV env = [] {
+        SQLHENV e = SQL_NULL_HENV;
+        if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &e)))
+            SQLSetEnvAttr(e, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        return e;
+    }();
+    return env;
+}
+
+Error ErrorSimple(int32_t numero, const QString& descripcion, const QString& origen, const QString& estado = {},
+                  int32_t nativo = 0) {
+    Error e;
+    e.Number = numero;
+    e.Description = descripcion;
+    e.Source = origen;
+    e.SQLState = estado;
+    e.NativeError = nativo;
+    return e;
+}
+
+// SQLite reports its errors with a general state; its code and text say what they are.
+void AjustaSqlite(Error& e) {
+    const QString d = e.Description.toLower();
+    if (d.contains(QLatin1String("no such table"))) {
+        e.SQLState = QStringLiteral("3078");
+        e.Number = plataforma::kErrNoTabla;
+    } else if (d.contains(QLatin1String("constraint")) || e.NativeError == 19) {
+        e.SQLState = QStringLiteral("3022");
+        e.Number = plataforma::kErrIntegridad;
+    } else if (d.contains(QLatin1String("not a database")) || e.NativeError == 26) {
+        e.SQLState = QStringLiteral("3343");
+        e.Number = plataforma::kErrFallo;
+    } else if (e.NativeError == 1 || d.contains(QLatin1String("syntax error")) ||
+               d.contains(QLatin1String("no such column"))) {
+        e.Number = plataforma::kErrComando;
+    }
+}
+
+QVector<Error> Diagnosticos(SQLSMALLINT tipo, SQLHANDLE h, Motor motor, const QString& origen) {
+    QVector<Error> lista;
+    for (SQLSMALLINT i = 1; i < 100; ++i) {
+        SQLWCHAR estado[6] = {0};
+        SQLINTEGER nativo = 0;
+        std::vector<SQLWCHAR> texto(1024);
+        SQLSMALLINT largo = 0;
+        SQLRETURN r = SQLGetDiagRecW(tipo, h, i, estado, &nativo, texto.data(), static_cast<SQLSMALLINT>(texto.size()), &largo);
+        if (r == SQL_SUCCESS_WITH_INFO && largo >= static_cast<SQLSMALLINT>(texto.size())) {
+            texto.resize(largo + 1);
+            r = SQLGetDiagRecW(tipo, h, i, estado, &nativo, texto.data(), static_cast<SQLSMALLINT>(texto.size()), &largo);
+        }
+        if (!SQL_SUCCEEDED(r)) break;
+        Error e;
+        e.SQLState = DeW(estado, 5);
+        e.NativeError = nativo;
+        e.Description = LimpiaDescripcion(DeW(texto.data(), std::min<int>(largo, static_cast<int>(texto.size()) - 1)));
+        e.Source = origen;
+        e.Number = NumeroDeEstado(e.SQLState, nativo);
+        if (motor == Motor::Sqlite) AjustaSqlite(e);
+        lista << e;
+    }
+    if (lista.isEmpty())
+        lista << ErrorSimple(plataforma::kErrFallo, QStringLiteral("El proveedor informó un error sin detalle."), origen);
+    return lista;
+}
+
+struct TipoColumna {
+    int tipo;
+    int32_t tamano;
+};
+
+int32_t Largo(SQLULEN n) { return n > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(n); }
+
+TipoColumna TipoSqlite(const QString& declarado, SQLSMALLINT sqlTipo, SQLULEN tam);
+TipoColumna TipoSqlServer(const QString& nombre, SQLSMALLINT sqlTipo, SQLULEN tam);
+
+TipoColumna TipoGenerico(SQLSMALLINT t, SQLULEN tam) {
+    switch (t) {
+    case SQL_CHAR: return {adChar, Largo(tam)};
+    case SQL_VARCHAR: return {adVarChar, Largo(tam)};
+    case SQL_LONGVARCHAR: return {adLongVarChar, 2147483647};
+    case SQL_WCHAR: return {adWChar, Largo(tam)};
+    case SQL_WVARCHAR: return {adVarWChar, Largo(tam)};
+    case SQL_WLONGVARCHAR: return {adLongVarWChar, 1073741823};
+    case SQL_INTEGER: return {adInteger, 4};
+    case SQL_SMALLINT: return {adSmallInt, 2};
+    case SQL_TINYINT: return {adTinyInt, 1};
+    case SQL_BIGINT: return {adBigInt, 8};
+    case SQL_BIT: return {adBoolean, 2};
+    case SQL_REAL: return {adSingle, 4};
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return {adDouble, 8};
+    case SQL_DECIMAL:
+    case SQL_NUMERIC: return {adNumeric, 19};
+    case SQL_TYPE_DATE: return {adDBDate, 6};
+    case SQL_TYPE_TIME: return {adDBTime, 6};
+    case SQL_TYPE_TIMESTAMP: return {adDBTimeStamp, 16};
+    case SQL_GUID: return {adGUID, 16};
+    case SQL_BINARY: return {adBinary, Largo(tam)};
+    case SQL_VARBINARY: return {adVarBinary, Largo(tam)};
+    case SQL_LONGVARBINARY: return {adLongVarBinary, 2147483647};
+    default: return {adVarWChar, Largo(tam)};
+    }
+}
+
+TipoColumna TipoSqlite(const QString& declarado, SQLSMALLINT sqlTipo, SQLULEN tam) {
+    const QString d = declarado.trimmed().toUpper();
+    if (d.isEmpty()) return TipoGenerico(sqlTipo, tam);
+    static const QRegularExpression largo(QStringLiteral(R"(\(\s*(\d+))"));
+    const auto m = largo.match(d);
+    const int32_t n = m.hasMatch() ? m.captured(1).toInt() : 0;
+    auto empieza = [&](const char* p) { return d.startsWith(QLatin1String(p)); };
+    if (d.contains(QLatin1String("CHAR"))) {
+        const int32_t largo = n > 0 ? n : Largo(tam);
+        return {(empieza("CHAR") || empieza("NCHAR")) ? adWChar : adVarWChar, largo};
+    }
+    if (empieza("TEXT") || empieza("MEMO") || d.contains(QLatin1String("CLOB"))) {
+        if (n > 0) return {adVarWChar, n};
+        return {adLongVarWChar, 536870910};
+    }
+    if (empieza("BIGINT")) return {adBigInt, 8};
+    if (empieza("SMALLINT")) return {adSmallInt, 2};
+    if (empieza("TINYINT") || empieza("BYTE")) return {adUnsignedTinyInt, 1};
+    if (empieza("BIT") || empieza("BOOL")) return {adBoolean, 2};
+    if (d.contains(QLatin1String("INT")) || empieza("LONG") || empieza("COUNTER")) return {adInteger, 4};
+    if (empieza("MONEY") || empieza("CURRENCY") || empieza("SMALLMONEY")) return {adCurrency, 8};
+    if (empieza("DECIMAL") || empieza("NUMERIC")) return {adNumeric, 19};
+    if (empieza("REAL") || empieza("FLOAT") || empieza("DOUBLE") || empieza("SINGLE")) return {adDouble, 8};
+    if (empieza("DATE") || empieza("TIME") || empieza("SMALLDATETIME")) return {adDate, 8};
+    if (empieza("BLOB") || empieza("BINARY") || empieza("VARBINARY") || empieza("IMAGE") || empieza("LONGBINARY"))
+        return {adLongVarBinary, 1073741823};
+    return TipoGenerico(sqlTipo, tam);
+}
+
+TipoColumna TipoSqlServer(const QString& nombre, SQLSMALLINT sqlTipo, SQLULEN tam) {
+    QString n = nombre.trimmed().toLower();
+    n.remove(QLatin1String(" identity"));
+    if (n == QLatin1String("varchar")) return {adVarChar, Largo(tam)};
+    if (n == QLatin1String("nvarchar")) return {adVarWChar, Largo(tam)};
+    if (n == QLatin1String("char")) return {adChar, Largo(tam)};
+    if (n == QLatin1String("nchar")) return {adWChar, Largo(tam)};
+    if (n == QLatin1String("text")) return {adLongVarChar, 2147483647};
+    if (n == QLatin1String("ntext")) return {adLongVarWChar, 1073741823};
+    if (n == QLatin1String("int")) return {adInteger, 4};
+    if (n == QLatin1String("smallint")) return {adSmallInt, 2};
+    if (n == QLatin1String("tinyint")) return {adUnsignedTinyInt, 1};
+    if (n == QLatin1String("bigint")) return {adBigInt, 8};
+    if (n == QLatin1String("bit")) return {adBoolean, 2};
+    if (n == QLatin1String("float")) return {adDouble, 8};
+    if (n == QLatin1String("real")) return {adSingle, 4};
+    if (n == QLatin1String("money") || n == QLatin1String("smallmoney")) return {adCurrency, 8};
+    if (n == QLatin1String("decimal") || n == QLatin1String("numeric")) return {adNumeric, 19};
+    if (n == QLatin1String("datetime") || n == QLatin1String("smalldatetime")) return {adDBTimeStamp, 16};
+    if (n == QLatin1String("date")) return {adDBDate, 6};
+    if (n == QLatin1String("uniqueidentifier")) return {adGUID, 16};
+    if (n == QLatin1String("binary")) return {adBinary, Largo(tam)};
+    if (n == QLatin1String("varbinary")) return {adVarBinary, Largo(tam)};
+    if (n == QLatin1String("image")) return {adLongVarBinary, 2147483647};
+    return TipoGenerico(sqlTipo, tam);
+}
+
+// How a column's values are read.
+// SQLite keeps text as UTF-8: it is read as such, without the driver's wide conversion.
+enum class Lectura { Entero, Entero64, Logico, Real, Texto, TextoUtf8, Binario, FechaHora, Fecha, TextoFecha };
+
+Lectura LecturaDe(int tipo, Motor motor) {
+    switch (tipo) {
+    case adSmallInt:
+    case adInteger:
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adUnsignedSmallInt: return Lectura::Entero;
+    case adBigInt:
+    case adUnsignedInt:
+    case adUnsignedBigInt: return Lectura::Entero64;
+    case adBoolean: return Lectura::Logico;
+    case adSingle:
+    case adDouble:
+    case adCurrency:
+    case adNumeric:
+    case adDecimal: return Lectura::Real;
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary: return Lectura::Binario;
+    case adDate:
+    case adDBTimeStamp: return motor == Motor::Sqlite ? Lectura::TextoFecha : Lectura::FechaHora;
+    case adDBDate: return motor == Motor::Sqlite ? Lectura::TextoFecha : Lectura::Fecha;
+    default: return motor == Motor::Sqlite ? Lectura::TextoUtf8 : Lectura::Texto;
+    }
+}
+
+class ResultadoOdbc : public Resultado {
+public:
+    ResultadoOdbc(SQLHSTMT st, Motor motor, QString origen, SQLRETURN r, std::vector<std::vector<char>> datos,
+                  std::vector<SQLLEN> largos, QHash<QString, QString> nombres = {})
+        : st_(st), motor_(motor), origen_(std::move(origen)), datos_(std::move(datos)), largos_(std::move(largos)),
+          nombres_(std::move(nombres)) {
+        carga(r);
+    }
+    ~ResultadoOdbc() override {
+        SQLFreeStmt(st_, SQL_CLOSE);
+        SQLFreeHandle(SQL_HANDLE_STMT, st_);
+    }
+    QVector<Error> fallo() const override { return fallo_; }
+    bool hayFilas() const override { return filas_; }
+    const std::vector<Columna>& columnas() const override { return cols_; }
+    int64_t filasAfectadas() const override { return afectadas_; }
+
+    bool leeFila(QVector<QVariant>& fila) override {
+        if (!filas_ || finFilas_) return false;
+        const SQLRETURN r = SQLFetch(st_);
+        if (r == SQL_NO_DATA) {
+            finFilas_ = true;
+            return false;
+        }
+        if (!SQL_SUCCEEDED(r)) {
+            finFilas_ = true;
+            throw FalloProveedor(Diagnosticos(SQL_HANDLE_STMT, st_, motor_, origen_));
+        }
+        fila.resize(static_cast<int>(cols_.size()));
+        for (size_t i = 0; i < cols_.size(); ++i) fila[static_cast<int>(i)] = lee(static_cast<SQLUSMALLINT>(i + 1), lecturas_[i]);
+        return true;
+    }
+
+    bool siguiente() override {
+        if (terminado_) return false;
+        const SQLRETURN r = SQLMoreResults(st_);
+        if (r == SQL_NO_DATA || r == SQL_INVALID_HANDLE) {
+            terminado_ = true;
+            return false;
+        }
+        carga(r);
+        if (!fallo_.isEmpty()) {
+            const QString e = fallo_.first().SQLState;
+            // A lost link or a driver-side failure ends the batch.
+            if (e.startsWith(QLatin1String("08")) || e.startsWith(QLatin1String("HY")) || ++seguidos_ > 50)
+                terminado_ = true;
+        } else {
+            seguidos_ = 0;
+        }
+        return true;
+    }
+
+    void cancela() override {
+        if (!terminado_) SQLFreeStmt(st_, SQL_CLOSE);
+        terminado_ = true;
+        filas_ = false;
+    }
+
+private:
+    void carga(SQLRETURN r) {
+        fallo_.clear();
+        cols_.clear();
+        lecturas_.clear();
+        filas_ = false;
+        finFilas_ = false;
+        afectadas_ = -1;
+        if (r == SQL_ERROR) {
+            fallo_ = Diagnosticos(SQL_HANDLE_STMT, st_, motor_, origen_);
+            return;
+        }
+        SQLSMALLINT n = 0;
+        SQLNumResultCols(st_, &n);
+        if (n <= 0) {
+            SQLLEN c = -1;
+            if (SQL_SUCCEEDED(SQLRowCount(st_, &c))) afectadas_ = c;
+            return;
+        }
+        filas_ = true;
+        for (SQLSMALLINT i = 1; i <= n; ++i) {
+            SQLWCHAR nombre[256];
+            SQLSMALLINT largoNombre = 0, sqlTipo = 0, decimales = 0, nulos = 0;
+            SQLULEN tam = 0;
+            SQLDescribeColW(st_, i, nombre, 256, &largoNombre, &sqlTipo, &tam, &decimales, &nulos);
+            SQLWCHAR tipoNombre[128] = {0};
+            SQLSMALLINT largoTipo = 0;
+            SQLColAttributeW(st_, i, SQL_DESC_TYPE_NAME, tipoNombre, sizeof(tipoNombre), &largoTipo, nullptr);
+            const QString tn = DeW(tipoNombre, std::min<int>(largoTipo / 2, 127));
+            Columna c;
+            c.nombre = DeW(nombre, std::min<int>(largoNombre, 255));
+            if (!nombres_.isEmpty()) c.nombre = nombres_.value(c.nombre.toUpper(), c.nombre);
+            TipoColumna t = motor_ == Motor::Sqlite      ? TipoSqlite(tn, sqlTipo, tam)
+                            : motor_ == Motor::SqlServer ? TipoSqlServer(tn, sqlTipo, tam)
+                                                         : TipoGenerico(sqlTipo, tam);
+            c.tipo = t.tipo;
+            c.tamano = t.tamano;
+            c.precision = static_cast<int>(tam);
+            c.escala = decimales;
+            c.admiteNulos = nulos != SQL_NO_NULLS;
+            cols_.push_back(c);
+            lecturas_.push_back(LecturaDe(c.tipo, motor_));
+        }
+    }
+
+    [[noreturn]] void falla() { throw FalloProveedor(Diagnosticos(SQL_HANDLE_STMT, st_, motor_, origen_)); }
+
+    QVariant lee(SQLUSMALLINT col, Lectura l) {
+        SQLLEN ind = 0;
+        switch (l) {
+        case Lectura::Entero:
+        case Lectura::Entero64:
+        case Lectura::Logico: {
+            SQLBIGINT v = 0;
+            if (!SQL_SUCCEEDED(SQLGetData(st_, col, SQL_C_SBIGINT, &v, 0, &ind))) falla();
+            if (ind == SQL_NULL_DATA) return Nulo();
+            if (l == Lectura::Logico) return QVariant(v != 0);
+            if (l == Lectura::Entero) return QVariant(static_cast<int>(v));
+            return QVariant(static_cast<qlonglong>(v));
+        }
+        case Lectura::Real: {
+            double v = 0;
+            if (!SQL_SUCCEEDED(SQLGetData(st_, col, SQL_C_DOUBLE, &v, 0, &ind))) falla();
+            if (ind == SQL_NULL_DATA) return Nulo();
+            return QVariant(v);
+        }
+        case Lectura::FechaHora: {
+            SQL_TIMESTAMP_STRUCT v{};
+            if (!SQL_SUCCEEDED(SQLGetData(st_, col, SQL_C_TYPE_TIMESTAMP, &v, 0, &ind))) falla();
+            if (ind == SQL_NULL_DATA) return Nulo();
+            return QVariant(QDateTime(QDate(v.year, v.month, v.day),
+                                      QTime(v.hour, v.minute, v.second, static_cast<int>(v.fraction / 1000000))));
+        }
+        case Lectura::Fecha: {
+            SQL_DATE_STRUCT v{};
+            if (!SQL_SUCCEEDED(SQLGetData(st_, col, SQL_C_TYPE_DATE, &v, 0, &ind))) falla();
+            if (ind == SQL_NULL_DATA) return Nulo();
+            return QVariant(QDate(v.year, v.month, v.day));
+        }
+        case Lectura::Binario: {
+            QByteArray todo;
+            char buf[4096];
+            for (;;) {
+                const SQLRETURN r = SQLGetData(st_, col, SQL_C_BINARY, buf, sizeof(buf), &ind);
+                if (r == SQL_NO_DATA) break;
+                if (!SQL_SUCCEEDED(r)) falla();
+                if (ind == SQL_NULL_DATA) return Nulo();
+                const SQLLEN trozo = (ind == SQL_NO_TOTAL || ind > static_cast<SQLLEN>(sizeof(buf))) ? sizeof(buf) : ind;
+                todo.append(buf, trozo);
+                if (r == SQL_SUCCESS) break;
+            }
+            return QVariant(todo);
+        }
+        case Lectura::TextoUtf8:
+        case Lectura::TextoFecha: {
+            char buf[2048];
+            const SQLRETURN r = SQLGetData(st_, col, SQL_C_CHAR, buf, sizeof(buf), &ind);
+            if (r == SQL_NO_DATA) return QVariant(QString());
+            if (!SQL_SUCCEEDED(r)) falla();
+            if (ind == SQL_NULL_DATA) return Nulo();
+            QString texto;
+            if (r == SQL_SUCCESS && ind >= 0 && ind < static_cast<SQLLEN>(sizeof(buf))) {
+                texto = QString::fromUtf8(buf, ind);
+            } else {
+                QByteArray todo(buf, sizeof(buf) - 1);
+                for (;;) {
+                    const SQLRETURN r2 = SQLGetData(st_, col, SQL_C_CHAR, buf, sizeof(buf), &ind);
+                    if (r2 == SQL_NO_DATA) break;
+                    if (!SQL_SUCCEEDED(r2)) falla();
+                    const SQLLEN trozo = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof(buf))) ? sizeof(buf) - 1 : ind;
+                    todo.append(buf, trozo);
+                    if (r2 == SQL_SUCCESS) break;
+                }
+                texto = QString::fromUtf8(todo);
+            }
+            if (l == Lectura::TextoFecha) return TextoAFecha(texto);
+            return QVariant(texto);
+        }
+        case Lectura::Texto: {
+            QString todo;
+            SQLWCHAR buf[1024];
+            for (;;) {
+                const SQLRETURN r = SQLGetData(st_, col, SQL_C_WCHAR, buf, sizeof(buf), &ind);
+                if (r == SQL_NO_DATA) break;
+                if (!SQL_SUCCEEDED(r)) falla();
+                if (ind == SQL_NULL_DATA) return Nulo();
+                const int capacidad = static_cast<int>(sizeof(buf) / sizeof(SQLWCHAR)) - 1;
+                const int caracteres = (ind == SQL_NO_TOTAL || ind / 2 > capacidad) ? capacidad : static_cast<int>(ind / 2);
+                todo.append(DeW(buf, caracteres));
+                if (r == SQL_SUCCESS) break;
+            }
+            return QVariant(todo);
+        }
+        }
+        return {};
+    }
+
+    static QVariant TextoAFecha(const QString& t) {
+        QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+        if (!dt.isValid()) dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (dt.isValid()) return QVariant(dt);
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        if (d.isValid()) return QVariant(QDateTime(d, QTime(0, 0)));
+        return QVariant(t);
+    }
+
+    SQLHSTMT st_;
+    Motor motor_;
+    QString origen_;
+    std::vector<std::vector<char>> datos_;  // bound parameter values, alive while the statement runs
+    std::vector<SQLLEN> largos_;
+    QHash<QString, QString> nombres_;
+    QVector<Error> fallo_;
+    std::vector<Columna> cols_;
+    std::vector<Lectura> lecturas_;
+    bool filas_ = false;
+    bool finFilas_ = false;
+    bool terminado_ = false;
+    int seguidos_ = 0;
+    int64_t afectadas_ = -1;
+};
+
+QString SinComillas(QString nombre) {
+    nombre = nombre.trimmed();
+    const int punto = nombre.lastIndexOf(QLatin1Char('.'));
+    if (punto >= 0 && !nombre.endsWith(QLatin1Char(']')) ) nombre = nombre.mid(punto + 1);
+    else if (punto >= 0 && nombre.lastIndexOf(QLatin1String(".[")) >= 0) nombre = nombre.mid(nombre.lastIndexOf(QLatin1String(".[")) + 1);
+    if ((nombre.startsWith(QLatin1Char('[')) && nombre.endsWith(QLatin1Char(']'))) ||
+        (nombre.startsWith(QLatin1Char('"')) && nombre.endsWith(QLatin1Char('"'))))
+        nombre = nombre.mid(1, nombre.size() - 2);
+    return nombre;
+}
+
+// A batch the driver runs one statement at a time: each statement's results in turn.
+class ResultadoLote : public Resultado {
+public:
+    using Ejecutor = std::function<std::unique_ptr<Resultado>(const QString&)>;
+    ResultadoLote(QStringList piezas, Ejecutor ejecutor) : piezas_(std::move(piezas)), ejecutor_(std::move(ejecutor)) {
+        actual_ = ejecutor_(piezas_.value(0));
+    }
+    QVector<Error> fallo() const override { return actual_->fallo(); }
+    bool hayFilas() const override { return actual_->hayFilas(); }
+    const std::vector<Columna>& columnas() const override { return actual_->columnas(); }
+    bool leeFila(QVector<QVariant>& fila) override { return actual_->leeFila(fila); }
+    int64_t filasAfectadas() const override { return actual_->filasAfectadas(); }
+    bool siguiente() override {
+        if (actual_->siguiente()) return true;
+        if (++i_ >= piezas_.size()) return false;
+        actual_.reset();
+        actual_ = ejecutor_(piezas_[i_]);
+        return true;
+    }
+    void cancela() override {
+        actual_->cancela();
+        i_ = piezas_.size();
+    }
+
+private:
+    QStringList piezas_;
+    Ejecutor ejecutor_;
+    std::unique_ptr<Resultado> actual_;
+    int i_ = 0;
+};
+
+class SesionOdbc : public Sesion {
+public:
+    SesionOdbc(SQLHDBC dbc, Motor motor, QString origen) : dbc_(dbc), motor_(motor), origen_(std::move(origen)) {}
+    ~SesionOdbc() override {
+        // A transaction left open is undone: the driver refuses to disconnect otherwise.
+        if (enTransaccion_) SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+        SQLDisconnect(dbc_);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    }
+
+    std::unique_ptr<Resultado> ejecuta(const QString& sqlOriginal, const QVariantList& parametros, int timeout) override {
+        if (motor_ == Motor::Sqlite && parametros.isEmpty()) {
+            QStringList piezas = DivideLote(sqlOriginal);
+            if (piezas.size() > 1)
+                return std::make_unique<ResultadoLote>(std::move(piezas), [this, timeout](const QString& pieza) {
+                    return ejecutaUna(DialectoSqlite(pieza), {}, timeout);
+                });
+        }
+        return ejecutaUna(motor_ == Motor::Sqlite ? DialectoSqlite(sqlOriginal) : sqlOriginal, parametros, timeout);
+    }
+
+    std::unique_ptr<Resultado> ejecutaUna(const QString& sql, const QVariantList& parametros, int timeout) {
+        SQLHSTMT st = nuevaSentencia();
+        if (timeout > 0)
+            SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
+        std::vector<std::vector<char>> datos(parametros.size());
+        std::vector<SQLLEN> largos(parametros.size());
+        for (int i = 0; i < parametros.size(); ++i) {
+            if (!enlaza(st, static_cast<SQLUSMALLINT>(i + 1), parametros[i], datos[i], largos[i])) {
+                QVector<Error> e = Diagnosticos(SQL_HANDLE_STMT, st, motor_, origen_);
+                SQLFreeHandle(SQL_HANDLE_STMT, st);
+                throw FalloProveedor(e);
+            }
+        }
+        const SQLRETURN r = SQLExecDirectW(st, const_cast<SQLWCHAR*>(W(sql)), SQL_NTS);
+        return std::make_unique<ResultadoOdbc>(st, motor_, origen_, r, std::move(datos), std::move(largos));
+    }
+
+    void transaccion(Transaccion t) override {
+        SQLRETURN r;
+        if (t == Transaccion::Comienza) {
+            r = SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+        } else {
+            r = SQLEndTran(SQL_HANDLE_DBC, dbc_, t == Transaccion::Confirma ? SQL_COMMIT : SQL_ROLLBACK);
+            if (SQL_SUCCEEDED(r))
+                r = SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+        }
+        if (!SQL_SUCCEEDED(r)) throw FalloProveedor(Diagnosticos(SQL_HANDLE_DBC, dbc_, motor_, origen_));
+        enTransaccion_ = t == Transaccion::Comienza;
+    }
+
+    std::unique_ptr<Resultado> esquema(int schema, const QVariantList& rest) override {
+        SQLHSTMT st = nuevaSentencia();
+        auto texto = [&](int i) { return rest.value(i).isNull() ? QString() : rest.value(i).toString(); };
+        // A file database has no catalog name: a catalog restriction would hide every column.
+        QString catalogo = motor_ == Motor::Sqlite ? QString() : texto(0);
+        const QString esquemaNombre = texto(1), tabla = texto(2), columna = texto(3);
+        auto p = [](const QString& s) { return s.isEmpty() ? nullptr : const_cast<SQLWCHAR*>(W(s)); };
+        auto l = [](const QString& s) { return static_cast<SQLSMALLINT>(s.isEmpty() ? 0 : SQL_NTS); };
+        SQLRETURN r;
+        if (schema == adSchemaTables)
+            r = SQLTablesW(st, p(catalogo), l(catalogo), p(esquemaNombre), l(esquemaNombre), p(tabla), l(tabla), nullptr, 0);
+        else
+            r = SQLColumnsW(st, p(catalogo), l(catalogo), p(esquemaNombre), l(esquemaNombre), p(tabla), l(tabla),
+                            p(columna), l(columna));
+        QHash<QString, QString> nombres{{QStringLiteral("TABLE_CAT"), QStringLiteral("TABLE_CATALOG")},
+                                        {QStringLiteral("TABLE_QUALIFIER"), QStringLiteral("TABLE_CATALOG")},
+                                        {QStringLiteral("TABLE_SCHEM"), QStringLiteral("TABLE_SCHEMA")},
+                                        {QStringLiteral("TABLE_OWNER"), QStringLiteral("TABLE_SCHEMA")},
+                                        {QStringLiteral("COLUMN_SIZE"), QStringLiteral("CHARACTER_MAXIMUM_LENGTH")}};
+        return std::make_unique<ResultadoOdbc>(st, motor_, origen_, r, std::vector<std::vector<char>>{},
+                                               std::vector<SQLLEN>{}, nombres);
+    }
+
+    QStringList clavePrimaria(const QString& tablaEscrita) override {
+        const QString tabla = SinComillas(tablaEscrita);
+        SQLHSTMT st = nuevaSentencia();
+        const SQLRETURN r = SQLPrimaryKeysW(st, nullptr, 0, nullptr, 0, const_cast<SQLWCHAR*>(W(tabla)), SQL_NTS);
+        ResultadoOdbc res(st, motor_, origen_, r, {}, {});
+        QStringList clave;
+        if (!res.fallo().isEmpty() || !res.hayFilas()) return clave;
+        QVector<QVariant> fila;
+        try {
+            while (res.leeFila(fila)) clave << fila.value(3).toString();
+        } catch (const FalloProveedor&) {
+            return {};
+        }
+        return clave;
+    }
+
+    void usaBase(const QString& nombre) override {
+        if (motor_ == Motor::Sqlite) return;  // one file, one database
+        if (motor_ == Motor::SqlServer) {
+            QString n = nombre;
+            n.replace(QLatin1Char(']'), QLatin1String("]]"));
+            auto r = ejecuta(QStringLiteral("USE [") + n + QLatin1Char(']'), {}, 0);
+            const QVector<Error> f = r->fallo();
+            if (!f.isEmpty()) throw FalloProveedor(f);
+            return;
+        }
+        const SQLRETURN r = SQLSetConnectAttrW(dbc_, SQL_ATTR_CURRENT_CATALOG, const_cast<SQLWCHAR*>(W(nombre)), SQL_NTS);
+        if (!SQL_SUCCEEDED(r)) throw FalloProveedor(Diagnosticos(SQL_HANDLE_DBC, dbc_, motor_, origen_));
+    }
+
+    QString origen() const override { return origen_; }
+
+private:
+    SQLHSTMT nuevaSentencia() {
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st)))
+            throw FalloProveedor(Diagnosticos(SQL_HANDLE_DBC, dbc_, motor_, origen_));
+        return st;
+    }
+
+    bool enlaza(SQLHSTMT st, SQLUSMALLINT n, const QVariant& v, std::vector<char>& buf, SQLLEN& largo) {
+        auto guarda = [&](const void* p, size_t bytes) {
+            buf.assign(static_cast<const char*>(p), static_cast<const char*>(p) + bytes);
+        };
+        if (v.isNull() || !v.isValid()) {
+            largo = SQL_NULL_DATA;
+            buf.assign(2, 0);
+            return SQL_SUCCEEDED(SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 1, 0, buf.data(), 0, &largo));
+        }
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::UChar: {
+            const SQLBIGINT x = v.toLongLong();
+            guarda(&x, sizeof x);
+            largo = 0;
+            return SQL_SUCCEEDED(SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, buf.data(), 0, &largo));
+        }
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double x = v.toDouble();
+            guarda(&x, sizeof x);
+            largo = 0;
+            return SQL_SUCCEEDED(SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, buf.data(), 0, &largo));
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            guarda(b.constData(), static_cast<size_t>(b.size()));
+            if (buf.empty()) buf.push_back(0);
+            largo = b.size();
+            return SQL_SUCCEEDED(SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY,
+                                                  std::max<SQLULEN>(1, b.size()), 0, buf.data(), largo, &largo));
+        }
+        case QMetaType::QDateTime:
+        case QMetaType::QDate: {
+            if (motor_ == Motor::Sqlite) break;  // SQLite keeps dates as text
+            const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+            SQL_TIMESTAMP_STRUCT ts{};
+            ts.year = static_cast<SQLSMALLINT>(dt.date().year());
+            ts.month = static_cast<SQLUSMALLINT>(dt.date().month());
+            ts.day = static_cast<SQLUSMALLINT>(dt.date().day());
+            ts.hour = static_cast<SQLUSMALLINT>(dt.time().hour());
+            ts.minute = static_cast<SQLUSMALLINT>(dt.time().minute());
+            ts.second = static_cast<SQLUSMALLINT>(dt.time().second());
+            ts.fraction = static_cast<SQLUINTEGER>(dt.time().msec()) * 1000000u;
+            guarda(&ts, sizeof ts);
+            largo = 0;
+            return SQL_SUCCEEDED(SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3,
+                                                  buf.data(), 0, &largo));
+        }
+        default:
+            break;
+        }
+        QString s;
+        if (v.typeId() == QMetaType::QDateTime) s = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        else if (v.typeId() == QMetaType::QDate) s = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        else s = v.toString();
+        guarda(s.utf16(), static_cast<size_t>(s.size()) * 2 + 2);
+        largo = s.size() * 2;
+        return SQL_SUCCEEDED(SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                              std::max<SQLULEN>(1, s.size()), 0, buf.data(),
+                                              static_cast<SQLLEN>(buf.size()), &largo));
+    }
+
+    SQLHDBC dbc_;
+    Motor motor_;
+    QString origen_;
+    bool enTransaccion_ = false;
+};
+
+// The driver's file when installed in the usual folder, else its registered name.
+QString Controlador(const char* archivo, const char* nombre) {
+    for (const char* carpeta : {"/usr/lib/x86_64-linux-gnu/odbc/", "/usr/lib/aarch64-linux-gnu/odbc/",
+                                "/usr/lib/i386-linux-gnu/odbc/", "/usr/lib/odbc/", "/usr/local/lib/"}) {
+        const QString ruta = QString::fromLatin1(carpeta) + QString::fromLatin1(archivo);
+        if (QFileInfo::exists(ruta)) return ruta;
+    }
+    return QLatin1Char('{') + QString::fromLatin1(nombre) + QLatin1Char('}');
+}
+
+QString ValorOdbc(const QString& v) {
+    if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('{')) || v.contains(QLatin1Char('}')) ||
+        v.startsWith(QLatin1Char(' ')) || v.endsWith(QLatin1Char(' ')))
+        return CitaValorOdbc(v);
+    return v;
+}
+
+std::unique_ptr<Sesion> Conecta(const QString& cadenaOdbc, Motor motor, const QString& origen, int loginTimeout) {
+    SQLHENV env = Entorno();
+    if (env == SQL_NULL_HENV)
+        throw FalloProveedor({ErrorSimple(plataforma::kErrFallo, QStringLiteral("No se pudo iniciar ODBC."), origen)});
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
+        throw FalloProveedor(Diagnosticos(SQL_HANDLE_ENV, env, motor, origen));
+    if (loginTimeout > 0)
+        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout)), 0);
+    SQLWCHAR salida[1024];
+    SQLSMALLINT largo = 0;
+    const SQLRETURN r = SQLDriverConnectW(dbc, nullptr, const_cast<SQLWCHAR*>(W(cadenaOdbc)), SQL_NTS, salida, 1024,
+                                          &largo, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(r)) {
+        QVector<Error> e = Diagnosticos(SQL_HANDLE_DBC, dbc, motor, origen);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        throw FalloProveedor(e);
+    }
+    return std::make_unique<SesionOdbc>(dbc, motor, origen);
+}
+
+// Fills the user and password only when the string lacks them.
+void Credenciales(QString& uid, QString& pwd, const QString& usuario, const QString& clave) {
+    if (uid.isEmpty()) uid = usuario;
+    if (pwd.isEmpty()) pwd = clave;
+}
+
+}  // namespace
+
+QString CadenaFreeTds(const CadenaConexion& c, const QString& usuario, const QString& clave) {
+    QString servidor = c.valor({"Server", "Data Source", "Address", "Addr", "Network Address"}).trimmed();
+    QString puerto;
+    if (servidor.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive)) servidor = servidor.mid(4);
+    const int coma = servidor.indexOf(QLatin1Char(','));
+    if (coma >= 0) {
+        puerto = servidor.mid(coma + 1).trimmed();
+        servidor = servidor.left(coma).trimmed();
+    }
+    QString instancia;
+    const int barra = servidor.indexOf(QLatin1Char('\\'));
+    if (barra >= 0) {
+        instancia = servidor.mid(barra);
+        servidor = servidor.left(barra);
+    }
+    if (servidor == QLatin1String(".") || servidor.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0 ||
+        servidor.isEmpty())
+        servidor = QStringLiteral("127.0.0.1");
+    QString uid = c.valor({"User ID", "UID", "User"});
+    QString pwd = c.valor({"Password", "PWD"});
+    Credenciales(uid, pwd, usuario, clave);
+    QStringList partes{QStringLiteral("DRIVER=") + Controlador("libtdsodbc.so", "FreeTDS"),
+                       QStringLiteral("SERVER=") + ValorOdbc(servidor + instancia)};
+    if (!puerto.isEmpty()) partes << QStringLiteral("PORT=") + ValorOdbc(puerto);
+    const QString base = c.valor({"Initial Catalog", "Database"});
+    if (!base.isEmpty()) partes << QStringLiteral("DATABASE=") + ValorOdbc(base);
+    const QString integrada = c.valor({"Integrated Security", "Trusted_Connection"});
+    if (!integrada.isEmpty() && integrada.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0 &&
+        integrada.compare(QLatin1String("no"), Qt::CaseInsensitive) != 0) {
+        partes << QStringLiteral("Trusted_Connection=Yes");
+    } else {
+        partes << QStringLiteral("UID=") + ValorOdbc(uid) << QStringLiteral("PWD=") + ValorOdbc(pwd);
+    }
+    const QString app = c.valor("Application Name");
+    if (!app.isEmpty()) partes << QStringLiteral("APP=") + ValorOdbc(app);
+    partes << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
+    return partes.join(QLatin1Char(';')) + QLatin1Char(';');
+}
+
+namespace {
+
+class SqlServer : public Proveedor {
+public:
+    std::unique_ptr<Sesion> conecta(const CadenaConexion& c, const QString& usuario, const QString& clave,
+                                    int loginTimeout) override {
+        const QString origen = QStringLiteral("Proveedor SQL Server");
+        std::unique_ptr<Sesion> s = Conecta(CadenaFreeTds(c, usuario, clave), Motor::SqlServer, origen, loginTimeout);
+        // The session options the old provider set; truncation must raise its error.
+        auto r = s->ejecuta(QStringLiteral("SET ANSI_NULLS, ANSI_PADDING, ANSI_WARNINGS, QUOTED_IDENTIFIER, "
+                                           "CONCAT_NULL_YIELDS_NULL ON"),
+                            {}, 0);
+        const QVector<Error> f = r->fallo();
+        if (!f.isEmpty()) throw FalloProveedor(f);
+        return s;
+    }
+};
+
+// Windows forms of a file name: "C:\a\b.mdb" → "/a/b.mdb".
+QString RutaArchivo(QString ruta) {
+    ruta = ruta.trimmed();
+    static const QRegularExpression unidad(QStringLiteral(R"(^[A-Za-z]:[\\/])"));
+    if (unidad.match(ruta).hasMatch()) ruta = ruta.mid(2);
+    if (ruta.contains(QLatin1Char('\\')) && !ruta.contains(QLatin1Char('/'))) ruta.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    else if (unidad.match(ruta).hasMatch() || ruta.startsWith(QLatin1Char('\\'))) ruta.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return ruta;
+}
+
+class Access : public Proveedor {
+public:
+    std::unique_ptr<Sesion> conecta(const CadenaConexion& c, const QString&, const QString&, int) override {
+        const QString origen = QStringLiteral("Proveedor Access");
+        const QString ruta = RutaArchivo(c.valor({"Data Source", "DBQ"}));
+        const QFileInfo fi(ruta);
+        auto falla = [&](const char* estado, const QString& texto) {
+            const QString e = QString::fromLatin1(estado);
+            throw FalloProveedor({ErrorSimple(plataforma::kErrFallo, texto, origen, e, e.toInt())});
+        };
+        if (ruta.isEmpty() || !fi.absoluteDir().exists())
+            falla("3044", QStringLiteral("'%1' no es una ruta válida. Asegúrese de que la ruta de acceso está escrita "
+                                         "correctamente.")
+                              .arg(fi.absolutePath()));
+        if (!fi.exists())
+            falla("3024", QStringLiteral("No se pudo encontrar el archivo '%1'.").arg(ruta));
+        QFile f(ruta);
+        if (fi.isDir() || !f.open(QIODevice::ReadOnly))
+            falla("3051", QStringLiteral("El motor de base de datos no puede abrir el archivo '%1'. Ya está abierto en "
+                                         "modo exclusivo por otro usuario o necesita permiso para ver sus datos.")
+                              .arg(ruta));
+        const QByteArray cabecera = f.read(16);
+        f.close();
+        if (cabecera != QByteArray("SQLite format 3\0", 16))
+            falla("3343", QStringLiteral("Formato de base de datos no reconocido '%1'.").arg(ruta));
+        const QString cadena = QStringLiteral("DRIVER=") + Controlador("libsqlite3odbc.so", "SQLite3") +
+                               QStringLiteral(";Database=") + ValorOdbc(fi.absoluteFilePath()) +
+                               QStringLiteral(";NoCreat=1;StepAPI=1;LongNames=0;Timeout=5000;");
+        return Conecta(cadena, Motor::Sqlite, origen, 0);
+    }
+};
+
+class Odbc : public Proveedor {
+public:
+    std::unique_ptr<Sesion> conecta(const CadenaConexion& c, const QString& usuario, const QString& clave,
+                                    int loginTimeout) override {
+        QStringList partes;
+        bool conUid = false, conPwd = false;
+        for (const auto& p : c.pares()) {
+            if (p.first.compare(QLatin1String("Provider"), Qt::CaseInsensitive) == 0) continue;
+            if (p.first.compare(QLatin1String("Connect Timeout"), Qt::CaseInsensitive) == 0) continue;
+            QString valor = p.second;
+            const bool esUid = p.first.compare(QLatin1String("UID"), Qt::CaseInsensitive) == 0 ||
+                               p.first.compare(QLatin1String("User ID"), Qt::CaseInsensitive) == 0;
+            const bool esPwd = p.first.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+                               p.first.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
+            if (esUid && valor.isEmpty()) valor = usuario;
+            if (esPwd && valor.isEmpty()) valor = clave;
+            conUid |= esUid;
+            conPwd |= esPwd;
+            const bool llaves = valor.startsWith(QLatin1Char('{')) && valor.endsWith(QLatin1Char('}'));
+            partes << p.first + QLatin1Char('=') + (llaves ? valor : ValorOdbc(valor));
+        }
+        if (!conUid && !usuario.isEmpty()) partes << QStringLiteral("UID=") + ValorOdbc(usuario);
+        if (!conPwd && !clave.isEmpty()) partes << QStringLiteral("PWD=") + ValorOdbc(clave);
+        return Conecta(partes.join(QLatin1Char(';')) + QLatin1Char(';'), Motor::Generico, QStringLiteral("Proveedor ODBC"),
+                       loginTimeout);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<Proveedor> ProveedorSqlServer() {
+    static auto p = std::make_shared<SqlServer>();
+    return p;
+}
+
+std::shared_ptr<Proveedor> ProveedorAccess() {
+    static auto p = std::make_shared<Access>();
+    return p;
+}
+
+std::shared_ptr<Proveedor> ProveedorOdbc() {
+    static auto p = std::make_shared<Odbc>();
+    return p;
+}
+
+}  // namespace ado

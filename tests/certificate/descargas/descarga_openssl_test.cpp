@@ -1,0 +1,217 @@
+// The OpenSSL dialog: its answers to the caller and the installer download.
+#include "certificate/DescargaPorPartes.h"
+#include "certificate/FrmDescargaOpenSSL.h"
+#include "configuracion.h"
+#include "entorno_red.h"
+#include "platform/escritorio.h"
+#include "platform/proceso.h"
+#include "tests/support/apoyo.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using pruebas::MensajesGrabados;
+using pruebas::Respuesta;
+
+namespace {
+// Clicks a button of the dialog once its modal loop runs.
+void ClicAlAbrir(FrmDescargaOpenSSL& d, const char* boton) {
+    QTimer::singleShot(0, &d, [&d, boton] { d.findChild<QPushButton*>(QString::fromLatin1(boton))->click(); });
+}
+}  // namespace
+
+class DescargaOpenSSL : public EntornoRed {
+protected:
+    void SetUp() override {
+        EntornoRed::SetUp();
+        temp = qgetenv("TEMP");
+        qputenv("TEMP", ruta("tmp").toUtf8());
+        plataforma::FijaGanchoInicia([this](const QString& programa, const QStringList&, const QString&) {
+            iniciados << programa;
+            contenidoAlIniciar = pruebas::LeeBytes(programa);
+            return true;
+        });
+    }
+    void TearDown() override {
+        plataforma::FijaGanchoInicia({});
+        if (temp.isNull()) qunsetenv("TEMP"); else qputenv("TEMP", temp);
+        EntornoRed::TearDown();
+    }
+    QByteArray temp;
+    QStringList iniciados;
+    QByteArray contenidoAlIniciar;
+};
+
+TEST_F(DescargaOpenSSL, RespuestasAlLlamador) {
+    FrmDescargaOpenSSL d;
+    auto* ruta = d.findChild<QLineEdit*>(QStringLiteral("TxtRUta"));
+    ASSERT_NE(ruta, nullptr);
+
+    ruta->setText(QStringLiteral("  /opt/ssl  "));
+    ClicAlAbrir(d, "CmdAceptar");
+    d.exec();
+    EXPECT_TRUE(d.oAceptar);
+    EXPECT_EQ(d.oRutaSSL, QStringLiteral("/opt/ssl"));
+
+    // The kept dialog: cancel gives false even after an earlier accept; the path stays.
+    ClicAlAbrir(d, "CmdCancelar");
+    d.exec();
+    EXPECT_FALSE(d.oAceptar);
+    EXPECT_EQ(d.oRutaSSL, QStringLiteral("/opt/ssl"));
+    EXPECT_EQ(ruta->text(), QStringLiteral("  /opt/ssl  "));
+
+    // The close box (Escape) acts as cancel.
+    d.oAceptar = true;
+    QTimer::singleShot(0, &d, [&d] { QTest::keyClick(&d, Qt::Key_Escape); });
+    d.exec();
+    EXPECT_FALSE(d.oAceptar);
+
+    ruta->clear();
+    ClicAlAbrir(d, "CmdAceptar");
+    d.exec();
+    EXPECT_TRUE(d.oAceptar);
+    EXPECT_EQ(d.oRutaSSL, QString());
+
+    // The folder browser: a choice fills the box, a cancel keeps what was typed.
+    QString respuesta = QStringLiteral("/usr/local/ssl");
+    plataforma::FijaGanchoEligeCarpeta([&](const QString& titulo, const QString&) {
+        EXPECT_EQ(titulo, QStringLiteral("/"));
+        return respuesta;
+    });
+    d.findChild<QPushButton*>(QStringLiteral("CmdExaminar"))->click();
+    EXPECT_EQ(ruta->text(), QStringLiteral("/usr/local/ssl"));
+    respuesta.clear();
+    d.findChild<QPushButton*>(QStringLiteral("CmdExaminar"))->click();
+    EXPECT_EQ(ruta->text(), QStringLiteral("/usr/local/ssl"));
+    plataforma::FijaGanchoEligeCarpeta({});
+}
+
+TEST_F(DescargaOpenSSL, DescargaEInstalador) {
+    QByteArray cuerpo(2500, '\0');
+    for (int i = 0; i < cuerpo.size(); ++i) cuerpo[i] = static_cast<char>(i * 7);
+    const QByteArray camino = CFG_DESCARGA_OPENSSL;
+    const QString destino = ruta("tmp/" CFG_INSTALADOR_OPENSSL);
+
+    struct Caso {
+        const char* nombre;
+        Respuesta r;
+        bool ok;
+    };
+    const QList<Caso> casos = {
+        {"completo", Respuesta{200, cuerpo, {}, false, -1, {1024, 1024}}, true},
+        {"404", Respuesta{404, "pagina de error", {}, false, -1, {}}, false},
+        {"cortado", Respuesta{200, QByteArray(10, 'x'), {}, false, 100, {}}, false},
+        {"sin Content-Length", Respuesta{200, cuerpo, {}, true, -1, {}}, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        servidor->fija(camino, c.r);
+        QFile::remove(destino);
+        iniciados.clear();
+        MensajesGrabados m;
+        FrmDescargaOpenSSL d;
+        d.show();
+        auto* barra = d.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+        QList<QPair<int, int>> avance;
+        QObject::connect(barra, &QProgressBar::valueChanged, [&](int v) { avance.append({v, barra->maximum()}); });
+        const QList<QPushButton*> botones = {d.findChild<QPushButton*>(QStringLiteral("CmdAceptar")),
+                                             d.findChild<QPushButton*>(QStringLiteral("CmdDescargar")),
+                                             d.findChild<QPushButton*>(QStringLiteral("CmdCancelar"))};
+        botones[1]->click();
+        for (QPushButton* b : botones) EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("LblProceso"))->text(),
+                  QStringLiteral("Descargando... Espere por favor..."));
+        EXPECT_EQ(d.oRutaSSL, destino);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m.lista().size() == 2; }, 10000));
+        EXPECT_EQ(m.lista()[0].texto,
+                  QStringLiteral("Este proceso descargara el instalador de OpenSSL y luego lo ejecutara para instalarlo."));
+        EXPECT_EQ(m.lista()[0].titulo, QStringLiteral("Aviso"));
+        for (QPushButton* b : botones) EXPECT_TRUE(b->isEnabled());
+        EXPECT_EQ(barra->value(), 0);
+        if (c.ok) {
+            EXPECT_EQ(m.lista()[1].texto, QStringLiteral("Una vez que termine de instalarse, presione el boton aceptar."));
+            EXPECT_EQ(m.lista()[1].titulo, QStringLiteral("Aviso al Operador"));
+            EXPECT_EQ(m.lista()[1].estilo, 64);
+            EXPECT_EQ(iniciados, QStringList{destino});
+            EXPECT_EQ(contenidoAlIniciar, cuerpo);  // complete when started
+            EXPECT_TRUE(QFileInfo(destino).permissions() & QFile::ExeOwner);
+            EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("LblProceso"))->text(), QStringLiteral("Ejecutando instalador..."));
+            // Every byte counted: the bar reached its maximum before the reset.
+            ASSERT_GE(avance.size(), 2);
+            EXPECT_EQ(avance[avance.size() - 2], qMakePair(2500, 2500));
+        } else {
+            EXPECT_EQ(m.lista()[1].estilo, 16);
+            EXPECT_FALSE(m.lista()[1].texto.isEmpty());
+            EXPECT_TRUE(iniciados.isEmpty());
+            EXPECT_FALSE(QFile::exists(destino));
+        }
+    }
+    for (const pruebas::Pedido& p : servidor->pedidos()) EXPECT_EQ(p.cabeceras.value("accept-encoding"), "identity");
+}
+
+TEST_F(DescargaOpenSSL, DescargaPorPartesConservaElArchivoAnterior) {
+    const QString destino = ruta("tmp/instalador");
+    struct Caso {
+        const char* nombre;
+        Respuesta r;
+        bool ok;
+    };
+    const QByteArray nuevo(1500, 'n');
+    const QList<Caso> casos = {
+        {"completo reemplaza uno mas largo", Respuesta{200, nuevo, {}, false, -1, {700}}, true},
+        {"404", Respuesta{404, "error", {}, false, -1, {}}, false},
+        {"cortado", Respuesta{200, QByteArray(10, 'x'), {}, false, 100, {}}, false},
+        {"sin Content-Length", Respuesta{200, nuevo, {}, true, -1, {}}, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        servidor->fija("/p", c.r);
+        ASSERT_TRUE(pruebas::EscribeBytes(destino, QByteArray(4000, 'v')));
+        DescargaPorPartes dp;
+        QSignalSpy fin(&dp, &DescargaPorPartes::terminado);
+        ASSERT_TRUE(dp.iniciar(QUrl(servidor->base() + QStringLiteral("/p")), destino));
+        EXPECT_FALSE(dp.iniciar(QUrl(servidor->base() + QStringLiteral("/p")), destino));  // one at a time
+        ASSERT_TRUE(fin.wait(10000));
+        EXPECT_EQ(fin[0][0].toBool(), c.ok) << fin[0][1].toString().toStdString();
+        EXPECT_EQ(pruebas::LeeBytes(destino), c.ok ? nuevo : QByteArray(4000, 'v'));
+        EXPECT_EQ(QDir(ruta("tmp")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("instalador")});
+    }
+}
+
+TEST_F(DescargaOpenSSL, CerrarDuranteLaDescargaLaCancela) {
+    QList<int> partes(40, 1024);
+    servidor->fija(CFG_DESCARGA_OPENSSL, Respuesta{200, QByteArray(40 * 1024, 'z'), {}, false, -1, partes});
+    const QString destino = ruta("tmp/" CFG_INSTALADOR_OPENSSL);
+    MensajesGrabados m;
+    FrmDescargaOpenSSL d;
+    auto* descargar = d.findChild<QPushButton*>(QStringLiteral("CmdDescargar"));
+    QTimer::singleShot(0, &d, [&] {
+        descargar->click();
+        QTimer::singleShot(20, &d, [&d] { d.reject(); });  // the close box
+    });
+    d.oAceptar = true;
+    d.exec();
+    EXPECT_FALSE(d.oAceptar);
+    EXPECT_TRUE(descargar->isEnabled());
+    QTest::qWait(300);  // the rest of the body would have arrived by now
+    EXPECT_TRUE(iniciados.isEmpty());
+    EXPECT_FALSE(QFile::exists(destino));
+    EXPECT_EQ(m.lista().size(), 1);  // only the notice before the download
+}
+
+TEST_F(DescargaOpenSSL, SinTempUsaLaCarpetaTemporalPrivada) {
+    qputenv("TEMP", "   ");
+    EXPECT_EQ(FrmDescargaOpenSSL::RutaInstalador(), ruta("tmp/" CFG_INSTALADOR_OPENSSL));
+    QFile::setPermissions(ruta("afuera"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("TEMP", ruta("afuera").toUtf8());
+    EXPECT_EQ(FrmDescargaOpenSSL::RutaInstalador(), ruta("afuera/" CFG_INSTALADOR_OPENSSL));
+    // A folder others can write in (such as /tmp) is not used for a program that is run.
+    QFile::setPermissions(ruta("afuera"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteOther |
+                                              QFile::ExeOther | QFile::ReadOther);
+    EXPECT_EQ(FrmDescargaOpenSSL::RutaInstalador(), ruta("tmp/" CFG_INSTALADOR_OPENSSL));
+}

@@ -1,0 +1,167 @@
+// Advertising pictures: the list and pictures from the loopback site, the rotation, the
+// hostile list and the fallback picture.
+#include "certificate/ModDescargaIMG.h"
+#include "entorno_red.h"
+#include "tests/support/apoyo.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QTcpServer>
+
+using pruebas::Respuesta;
+
+namespace {
+// A JPEG of the given width: the width tells which picture is on show.
+QByteArray Jpeg(int ancho) {
+    QImage img(ancho, 10, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPG");
+    return b;
+}
+}  // namespace
+
+class Imagenes : public EntornoRed {
+protected:
+    QByteArray camino(const QByteArray& nombre) const {
+        return "/imgpublicidad/" + plataforma::NombreEjecutable().toUtf8() + "/" + nombre;
+    }
+    QString carpeta() const { return ruta("imagenes"); }
+    QString local(const QString& n) const { return carpeta() + u'/' + n; }
+};
+
+TEST_F(Imagenes, DescargaListaEImagenes) {
+    servidor->fija(camino("lista.txt"), Respuesta{200, "PB_a.jpg\r\n\r\nPB_b.jpg\r\nPB_c.jpg\r\n"});
+    servidor->fija(camino("PB_a.jpg"), Respuesta{200, Jpeg(11)});
+    servidor->fija(camino("PB_b.jpg"), Respuesta{200, Jpeg(12)});
+    // PB_c.jpg is missing on the site.
+    ASSERT_TRUE(pruebas::EscribeBytes(local("PB_a.jpg"), "vieja"));
+    ASSERT_TRUE(pruebas::EscribeBytes(local("PB_c.jpg"), "vieja"));
+    ASSERT_TRUE(pruebas::EscribeBytes(ModDescargaIMG::ArchivoLista(), "lista vieja"));
+
+    ModDescargaIMG m;
+    bool falla = false;
+    m.DescargarImagenesWeb(carpeta(), falla);
+    EXPECT_FALSE(falla);
+    EXPECT_EQ(m.CantidadImagenes, 4);  // the empty line counts
+    EXPECT_EQ(pruebas::LeeBytes(local("PB_a.jpg")), Jpeg(11));
+    EXPECT_EQ(pruebas::LeeBytes(local("PB_b.jpg")), Jpeg(12));
+    EXPECT_FALSE(QFile::exists(local("PB_c.jpg")));  // deleted, and the error page not kept
+    EXPECT_EQ(pruebas::LeeBytes(ModDescargaIMG::ArchivoLista()), "PB_a.jpg\r\n\r\nPB_b.jpg\r\nPB_c.jpg\r\n");
+
+    // The list missing on the site: failure, the count stays.
+    servidor->fija(camino("lista.txt"), Respuesta{404, "no"});
+    falla = false;
+    m.DescargarImagenesWeb(carpeta(), falla);
+    EXPECT_TRUE(falla);
+    EXPECT_EQ(m.CantidadImagenes, 4);
+    EXPECT_FALSE(QFile::exists(ModDescargaIMG::ArchivoLista()));
+}
+
+TEST_F(Imagenes, ListaHostilNoSaleDeLaCarpeta) {
+    // Files outside the picture folder that the list names.
+    const QString canario = ruta("x.jpg");  // carpeta/../x.jpg
+    const QString absoluto = ruta("afuera/abs.jpg");
+    ASSERT_TRUE(pruebas::EscribeBytes(canario, "canario"));
+    ASSERT_TRUE(pruebas::EscribeBytes(absoluto, "canario"));
+    const QByteArray lista = "../x.jpg\r\n" + absoluto.toUtf8() + "\r\na/b.jpg\r\n..\r\n.\r\nPB_ok.jpg\r\n..\\x.jpg\r\n";
+    servidor->fija(camino("lista.txt"), Respuesta{200, lista});
+    servidor->fija(camino("PB_ok.jpg"), Respuesta{200, Jpeg(20)});
+    // Whatever is asked for, the site would answer with a body.
+    for (const QByteArray& n : {QByteArray("../x.jpg"), QByteArray("x.jpg"), QByteArray("a/b.jpg"), QByteArray("b.jpg")})
+        servidor->fija(camino(n), Respuesta{200, "maligno"});
+
+    ModDescargaIMG m;
+    bool falla = false;
+    m.DescargarImagenesWeb(carpeta(), falla);
+    EXPECT_FALSE(falla);
+    EXPECT_EQ(m.CantidadImagenes, 7);
+    EXPECT_EQ(pruebas::LeeBytes(canario), "canario");
+    EXPECT_EQ(pruebas::LeeBytes(absoluto), "canario");
+    EXPECT_EQ(QDir(carpeta()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("PB_ok.jpg")});
+    EXPECT_EQ(QDir(ruta("afuera")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("abs.jpg")});
+    EXPECT_EQ(servidor->pedidos().size(), 2);  // the list and the one plain name
+}
+
+TEST_F(Imagenes, Rotacion) {
+    struct Caso {
+        const char* nombre;
+        QStringList archivos;  // name=width; width 0 = not a picture
+        int cantidad;
+        QString siguiente;
+        QList<int> anchos;      // width shown at each call (-1 = box unchanged)
+        QStringList links;
+    };
+    const QList<Caso> casos = {
+        {"tres en orden", {"PB_c.jpg=13", "PB_a.jpg=11", "pb_B.JPG=12", "otra.jpg=30", "PB_d.png=40"}, 3, "",
+         {11, 12, 13, 11}, {"a", "B", "c", "a"}},
+        {"linea vacia: cuatro", {"PB_a.jpg=11", "PB_b.jpg=12", "PB_c.jpg=13"}, 4, "", {11, 12, 13, 11},
+         {"a", "b", "c", "a"}},
+        {"siguiente 7 de 3", {"PB_a.jpg=11", "PB_b.jpg=12", "PB_c.jpg=13"}, 3, "7", {11, 12}, {"a", "b"}},
+        {"prefijos repetidos", {"pb_x_PB_y.Jpg=15"}, 1, "", {15, 15}, {"x_y", "x_y"}},
+        {"sin PB_", {"otra.jpg=30", "PBx.jpg=31"}, 2, "", {-1, -1}, {"", ""}},
+        // A picture that cannot be loaded is skipped; the next call goes on.
+        {"corrupta", {"PB_a.jpg=11", "PB_b.jpg=0", "PB_c.jpg=13"}, 3, "", {11, -1, 13, 11}, {"a", "", "c", "a"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QTemporaryDir t;
+        for (const QString& a : c.archivos) {
+            const QStringList p = a.split(u'=');
+            const int ancho = p[1].toInt();
+            ASSERT_TRUE(pruebas::EscribeBytes(t.path() + u'/' + p[0], ancho ? Jpeg(ancho) : QByteArray("no es jpeg")));
+        }
+        ModDescargaIMG m;
+        m.CantidadImagenes = c.cantidad;
+        m.ImagenSiguiente = c.siguiente;
+        QLabel caja;
+        for (int i = 0; i < c.anchos.size(); ++i) {
+            SCOPED_TRACE(i);
+            const int antes = caja.pixmap().isNull() ? -1 : caja.pixmap().width();
+            m.MostrarImagenPublicidad(&caja, t.path());
+            const int ahora = caja.pixmap().isNull() ? -1 : caja.pixmap().width();
+            EXPECT_EQ(ahora, c.anchos[i] == -1 ? antes : c.anchos[i]);
+            EXPECT_EQ(m.LinkPublicidad, c.links[i]);
+        }
+    }
+}
+
+TEST_F(Imagenes, SitioCaidoDaLaImagenAuxiliar) {
+    QTcpServer cerrado;
+    ASSERT_TRUE(cerrado.listen(QHostAddress::LocalHost, 0));
+    plataforma::FijaSitioWeb(QStringLiteral("http://127.0.0.1:%1").arg(cerrado.serverPort()));
+    cerrado.close();
+    ModDescargaIMG m;
+    bool falla = false;
+    m.DescargarImagenesWeb(carpeta(), falla);
+    EXPECT_TRUE(falla);
+    const QPixmap aux = ModDescargaIMG::ImagenAuxiliar();
+    ASSERT_FALSE(aux.isNull());
+    EXPECT_EQ(aux.size(), QSize(240, 90));
+}
+
+TEST_F(Imagenes, ListaCacheadaNoSeSirveVieja) {
+    Respuesta v1{200, "PB_a.jpg\r\n", {{"Cache-Control", "max-age=3600"}}};
+    servidor->fija(camino("lista.txt"), v1);
+    ModDescargaIMG m;
+    bool falla = false;
+    m.DescargarImagenesWeb(carpeta(), falla);
+    ASSERT_FALSE(falla);
+    EXPECT_EQ(m.CantidadImagenes, 1);
+    const QUrl url(servidor->base() + QString::fromUtf8(camino("lista.txt")));
+    ASSERT_TRUE(plataforma::CacheRed().metaData(url).isValid());
+    // The cache serves a fresh entry without asking the site...
+    ASSERT_TRUE(plataforma::DescargaArchivo(url, ruta("copia.txt")).ok);
+    EXPECT_EQ(servidor->cuenta(camino("lista.txt")), 1);
+
+    // ...so the module cleans the site's entries before downloading the list again.
+    servidor->fija(camino("lista.txt"), Respuesta{200, "PB_a.jpg\r\nPB_b.jpg\r\nPB_c.jpg\r\n"});
+    m.DescargarImagenesWeb(carpeta(), falla);
+    EXPECT_FALSE(falla);
+    EXPECT_EQ(m.CantidadImagenes, 3);
+    EXPECT_EQ(servidor->cuenta(camino("lista.txt")), 2);
+}

@@ -1,0 +1,68 @@
+// The blocking download: kept only when complete, the old file untouched otherwise.
+#include "entorno_red.h"
+#include "tests/support/apoyo.h"
+
+#include <QTcpServer>
+
+using pruebas::Respuesta;
+
+class Red : public EntornoRed {};
+
+TEST_F(Red, DescargaBloqueanteSoloGuardaLoCompleto) {
+    const QByteArray cuerpo(3000, 'c');
+    struct Caso {
+        const char* nombre;
+        Respuesta r;
+        bool ok;
+    };
+    Respuesta ok{200, cuerpo, {}, false, -1, {1024, 1024}};
+    Respuesta noEncontrado{404, "pagina de error", {}, false, -1, {}};
+    Respuesta corto{200, QByteArray(10, 'x'), {}, false, 100, {}};
+    Respuesta sinLargo{200, cuerpo, {}, true, -1, {}};
+    Respuesta error500{500, "fallo", {}, false, -1, {}};
+    const QList<Caso> casos = {
+        {"completo", ok, true},
+        {"404", noEncontrado, false},
+        {"cortado", corto, false},
+        // Without a declared length the closed connection ends the body.
+        {"sin Content-Length", sinLargo, true},
+        {"500", error500, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QByteArray camino = QByteArray("/d/") + c.nombre;
+        servidor->fija(QUrl::toPercentEncoding(QString::fromUtf8(camino), "/"), c.r);
+        const QString destino = ruta("programa/destino.bin");
+        ASSERT_TRUE(pruebas::EscribeBytes(destino, QByteArray(5000, 'v')));  // older and longer
+        const auto r = plataforma::DescargaArchivo(QUrl(servidor->base() + QString::fromUtf8(camino)), destino);
+        EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
+        EXPECT_EQ(pruebas::LeeBytes(destino), c.ok ? c.r.cuerpo : QByteArray(5000, 'v'));
+        if (!c.ok) {
+            EXPECT_FALSE(r.error.isEmpty());
+        }
+    }
+    // Nothing left behind in the temporary folder.
+    EXPECT_TRUE(QDir(ruta("tmp")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    for (const pruebas::Pedido& p : servidor->pedidos()) EXPECT_EQ(p.cabeceras.value("accept-encoding"), "identity");
+}
+
+TEST_F(Red, SitioCaidoFallaSinEsperar) {
+    QTcpServer cerrado;
+    ASSERT_TRUE(cerrado.listen(QHostAddress::LocalHost, 0));
+    const quint16 puerto = cerrado.serverPort();
+    cerrado.close();
+    const QString destino = ruta("programa/x");
+    const auto r = plataforma::DescargaArchivo(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(puerto)), destino);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(QFile::exists(destino));
+}
+
+TEST_F(Red, SitioNormalizado) {
+    struct Caso { const char* dado; const char* sitio; };
+    for (const Caso& c : {Caso{"http://WWW.Sitio.example/", "http://www.sitio.example"},
+                          Caso{"https://h.example:443", "https://h.example"},
+                          Caso{"http://127.0.0.1:8080//", "http://127.0.0.1:8080"}}) {
+        plataforma::FijaSitioWeb(QString::fromUtf8(c.dado));
+        EXPECT_EQ(plataforma::SitioWeb(), QString::fromUtf8(c.sitio));
+    }
+}

@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include "foundation/data/ado/odbc.h"
+
+TEST(DialectoSqlite, FormasDelServidor) {
+    struct Caso {
+        const char* entrada;
+        const char* salida;
+    };
+    const Caso casos[] = {
+        {"SELECT TOP 1 * FROM T with(nolock)  WHERE A = 1", "SELECT * FROM T   WHERE A = 1 LIMIT 1"},
+        {"select distinct top 10 A from T WITH (NOLOCK) order by A", "select distinct A from T  order by A LIMIT 10"},
+        {"SELECT A FROM T WHERE B IN (SELECT TOP 2 B FROM U) ", "SELECT A FROM T WHERE B IN (SELECT B FROM U LIMIT 2) "},
+        {"SELECT TOP 5 A FROM T;", "SELECT A FROM T LIMIT 5;"},
+        {"SELECT GETDATE() AS F", "SELECT datetime('now','localtime') AS F"},
+        {"SELECT ISNULL(A,0), LEN (B), MYLEN(C) FROM T", "SELECT IFNULL(A,0), LENGTH(B), MYLEN(C) FROM T"},
+        {"SELECT * FROM T WHERE A = 'x'", "SELECT * FROM T WHERE A = 'x' COLLATE NOCASE"},
+        {"SELECT * FROM T WHERE A <>'it''s TOP 5' AND B='GETDATE()'",
+         "SELECT * FROM T WHERE A <>'it''s TOP 5' COLLATE NOCASE AND B='GETDATE()' COLLATE NOCASE"},
+        {"INSERT INTO T VALUES ('with(nolock)', 'LEN(')", "INSERT INTO T VALUES ('with(nolock)', 'LEN(')"},
+        {"SELECT [TOP 5 x] FROM [with(nolock)]", "SELECT [TOP 5 x] FROM [with(nolock)]"},
+        {"SELECT STOCK_TOP FROM DESKTOP", "SELECT STOCK_TOP FROM DESKTOP"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(ado::DialectoSqlite(c.entrada), QString(c.salida)) << c.entrada;
+}
+
+TEST(DialectoSqlite, LoteDivididoFueraDeLiterales) {
+    EXPECT_EQ(ado::DivideLote("INSERT INTO T VALUES ('a;b'); UPDATE T SET A = 1;\n"),
+              QStringList({"INSERT INTO T VALUES ('a;b')", " UPDATE T SET A = 1"}));
+    EXPECT_EQ(ado::DivideLote("SELECT 1"), QStringList({"SELECT 1"}));
+    const QString disparador = "CREATE TRIGGER X AFTER INSERT ON T BEGIN UPDATE U SET N = 1; END;";
+    EXPECT_EQ(ado::DivideLote(disparador), QStringList({disparador}));
+}

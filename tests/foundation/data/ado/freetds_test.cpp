@@ -1,0 +1,64 @@
+// The SQL Server road against a closed loopback port: the real driver's diagnostics.
+#include <QHostAddress>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+#include "foundation/data/ado/ado.h"
+#include "foundation/data/ado/odbc.h"
+
+TEST(FreeTds, PuertoCerradoDaErrorDeConexionConEstadoYNativo) {
+    int puerto = 0;
+    {
+        QTcpServer s;  // a port that was free a moment ago and is closed now
+        ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
+        puerto = s.serverPort();
+    }
+    ado::Connection c;
+    c.setCursorLocation(ado::adUseClient);
+    const QString cadena = QStringLiteral("PROVIDER=SQLOLEDB;Server=127.0.0.1,%1;Database =base;UId=sa;Pwd=NoMostrar;")
+                               .arg(puerto);
+    try {
+        c.Open(cadena);
+        ADD_FAILURE() << "abrió";
+    } catch (const plataforma::ErrorApp& e) {
+        EXPECT_EQ(e.numero(), plataforma::kErrFallo);
+        EXPECT_FALSE(e.registro().descripcion.contains("NoMostrar"));
+    }
+    ASSERT_GE(c.Errors().Count(), 1);
+    const ado::Error& e = c.Errors()[0];
+    EXPECT_EQ(e.SQLState.size(), 5);
+    EXPECT_TRUE(e.SQLState.startsWith("08")) << e.SQLState.toStdString();
+    EXPECT_NE(e.NativeError, 0);
+    EXPECT_FALSE(e.Description.isEmpty());
+    EXPECT_FALSE(e.Description.startsWith("["));
+    EXPECT_EQ(e.Source, "Proveedor SQL Server");
+    for (int i = 0; i < c.Errors().Count(); ++i) EXPECT_FALSE(c.Errors()[i].Description.contains("NoMostrar"));
+    EXPECT_EQ(c.State(), ado::adStateClosed);
+    EXPECT_EQ(c.ConnectionString(), cadena);
+}
+
+TEST(FreeTds, TraduccionDeLaCadena) {
+    struct Caso {
+        const char* cadena;
+        const char* usuario;
+        const char* clave;
+        const char* odbc;  // without the leading DRIVER=
+    };
+    const Caso casos[] = {
+        {"PROVIDER=SQLOLEDB;Server=srv;Database =ventas;UId=u;Pwd=p;", "", "",
+         "SERVER=srv;DATABASE=ventas;UID=u;PWD=p;TDS_Version=7.4;ClientCharset=UTF-8;"},
+        {"Provider=SQLOLEDB.1;Data Source=tcp:10.1.1.1,1500;Initial Catalog=b;User ID=u;Password=p;Application Name=App",
+         "", "", "SERVER=10.1.1.1;PORT=1500;DATABASE=b;UID=u;PWD=p;APP=App;TDS_Version=7.4;ClientCharset=UTF-8;"},
+        {"Provider=SQLNCLI11;Server=(local)\\SQLEXPRESS;Trusted_Connection=yes", "", "",
+         "SERVER=127.0.0.1\\SQLEXPRESS;Trusted_Connection=Yes;TDS_Version=7.4;ClientCharset=UTF-8;"},
+        // the string's own credentials win; the arguments fill in what it lacks
+        {"Provider=SQLOLEDB;Server=.;UId=propio;", "otro", "clave del open", "SERVER=127.0.0.1;UID=propio;PWD=clave del open;TDS_Version=7.4;ClientCharset=UTF-8;"},
+        {"Provider=SQLOLEDB;Server=s;UId=u;Pwd=\"a;b}c\";", "", "",
+         "SERVER=s;UID=u;PWD={a;b}}c};TDS_Version=7.4;ClientCharset=UTF-8;"},
+    };
+    for (const Caso& c : casos) {
+        const QString odbc = ado::CadenaFreeTds(ado::CadenaConexion(c.cadena), c.usuario, c.clave);
+        ASSERT_TRUE(odbc.startsWith("DRIVER=")) << odbc.toStdString();
+        EXPECT_EQ(odbc.mid(odbc.indexOf(';') + 1), QString(c.odbc)) << c.cadena;
+    }
+}

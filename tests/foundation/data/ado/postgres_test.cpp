@@ -1,0 +1,77 @@
+// A real server on loopback through the generic ODBC road: a connection the server drops
+// fails on its next statement with a link error, and reopening brings it back.
+#include <gtest/gtest.h>
+
+#include "foundation/data/ado/ado.h"
+#include "servidor_pg.h"
+
+namespace {
+
+pruebas::ServidorPg* servidor = nullptr;
+
+class EntornoPg : public ::testing::Environment {
+public:
+    void SetUp() override { servidor = new pruebas::ServidorPg(); }
+    void TearDown() override {
+        delete servidor;
+        servidor = nullptr;
+    }
+};
+
+const auto* const registro = ::testing::AddGlobalTestEnvironment(new EntornoPg);
+
+}  // namespace
+
+TEST(Postgres, ConexionCortadaPorElServidorYReconexion) {
+    ASSERT_TRUE(servidor->ok()) << servidor->error().toStdString();
+    ado::Connection c;
+    c.Open(servidor->cadenaAdo());
+    c.Execute("CREATE TABLE articulos (codigo varchar(20) PRIMARY KEY, precio double precision)");
+    int32_t n = 0;
+    c.Execute("INSERT INTO articulos VALUES ('A1', 1.5), ('A2', 2.5)", &n);
+    EXPECT_EQ(n, 2);
+
+    EXPECT_GE(servidor->TerminaConexiones(), 1);
+    try {
+        c.Execute("SELECT count(*) FROM articulos");
+        ADD_FAILURE() << "la sentencia corrió en una conexión cortada";
+    } catch (const plataforma::ErrorApp& e) {
+        EXPECT_EQ(e.numero(), plataforma::kErrFallo);
+    }
+    ASSERT_GE(c.Errors().Count(), 1);
+    // the server says why it hung up (57P01), or the driver that the link is gone (08xxx)
+    const QString estado = c.Errors()[0].SQLState;
+    EXPECT_TRUE(estado == "57P01" || estado.startsWith("08")) << estado.toStdString();
+    EXPECT_EQ(c.Errors()[0].Number, plataforma::kErrFallo);
+
+    EXPECT_EQ(c.Errors()[0].Source, "Proveedor ODBC");
+
+    // what reconnecting does: close, open the same string, run the statement again
+    c.Close();
+    c.Open(c.ConnectionString());
+    EXPECT_EQ(c.Errors().Count(), 0);
+    ado::Recordset rs;
+    rs.Open("SELECT codigo, precio FROM articulos ORDER BY codigo", &c);
+    ASSERT_FALSE(rs.EOF_());
+    EXPECT_EQ(rs.Fields("CODIGO").Value().toString(), "A1");
+    EXPECT_EQ(rs.Fields("codigo").Type(), ado::adVarWChar);
+    EXPECT_EQ(rs.Fields("codigo").DefinedSize(), 20);
+    EXPECT_DOUBLE_EQ(rs.Fields("precio").Value().toDouble(), 1.5);
+    rs.MoveNext();
+    EXPECT_EQ(rs.Fields(0).Value().toString(), "A2");
+    rs.MoveNext();
+    EXPECT_TRUE(rs.EOF_());
+}
+
+TEST(Postgres, ErroresDelServidorUnoPorRegistro) {
+    ASSERT_TRUE(servidor->ok()) << servidor->error().toStdString();
+    ado::Connection c;
+    c.Open(servidor->cadenaAdo());
+    try {
+        c.Execute("SELECT * FROM no_existe");
+        ADD_FAILURE();
+    } catch (const plataforma::ErrorApp& e) {
+        EXPECT_EQ(e.numero(), plataforma::kErrNoTabla);
+    }
+    EXPECT_EQ(c.Errors()[0].SQLState, "42P01");
+}

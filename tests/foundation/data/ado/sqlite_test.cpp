@@ -1,0 +1,348 @@
+// Real SQLite files through the ODBC code, opened as the old file databases were.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "foundation/data/ado/ado.h"
+
+using namespace ado;
+using plataforma::ErrorApp;
+
+namespace {
+
+class BaseSqlite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ruta_ = dir_.filePath("datos.mdb");
+        Crea(ruta_, R"(
+            CREATE TABLE TA_CONFIGURACION (CLAVE VARCHAR(50) NOT NULL PRIMARY KEY, VALOR VARCHAR(255) NOT NULL,
+                                           VALORAUX TEXT);
+            INSERT INTO TA_CONFIGURACION VALUES ('Servidor', 'srv1', NULL);
+            INSERT INTO TA_CONFIGURACION VALUES ('Clave''Rara', 'x', 'y');
+            CREATE TABLE TIPOS (A INTEGER, B SMALLINT, C TINYINT, D BIGINT, E BIT, F MONEY, G DECIMAL(10,2),
+                                H FLOAT, I DATETIME, J VARCHAR(30), K TEXT, L BLOB, M CHAR(3));
+            INSERT INTO TIPOS VALUES (1, 2, 3, 4000000000, 1, 12.5, 3.25, 1.5, '2024-01-15 10:30:05', 'texto',
+                                      'memo', x'0102', 'abc');
+            CREATE TABLE NUMEROS (N INTEGER);
+            WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 500) INSERT INTO NUMEROS SELECT n FROM s;
+            CREATE VIEW V_NUMEROS AS SELECT N FROM NUMEROS;)");
+        cadena_ = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + ruta_ + ";";
+    }
+    static void Crea(const QString& ruta, const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(ruta).constData(), &db), SQLITE_OK);
+        char* error = nullptr;
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_close(db);
+    }
+    static int32_t NumeroDe(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const ErrorApp& e) {
+            return e.numero();
+        }
+        return 0;
+    }
+    QTemporaryDir dir_;
+    QString ruta_;
+    QString cadena_;
+};
+
+}  // namespace
+
+TEST_F(BaseSqlite, ArchivosQueNoSeAbrenComoEnElMotorDeArchivos) {
+    QDir(dir_.path()).mkdir("carpeta.mdb");
+    QFile falso(dir_.filePath("viejo.mdb"));
+    ASSERT_TRUE(falso.open(QIODevice::WriteOnly));
+    falso.write(QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20));
+    falso.close();
+    struct Caso {
+        QString ruta;
+        QString estado;
+    };
+    const Caso casos[] = {{dir_.filePath("no_existe/datos.mdb"), "3044"},
+                          {dir_.filePath("falta.mdb"), "3024"},
+                          {dir_.filePath("carpeta.mdb"), "3051"},
+                          {dir_.filePath("viejo.mdb"), "3343"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.ruta.toStdString());
+        Connection cn;
+        const QString cadena = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + c.ruta + ";Jet OLEDB:Database Password=secreta;";
+        try {
+            cn.Open(cadena);
+            ADD_FAILURE() << "abrió";
+        } catch (const ErrorApp& e) {
+            EXPECT_EQ(e.numero(), plataforma::kErrFallo);
+            EXPECT_FALSE(e.registro().descripcion.contains("secreta"));
+        }
+        ASSERT_EQ(cn.Errors().Count(), 1);
+        EXPECT_EQ(cn.Errors()[0].SQLState, c.estado);
+        EXPECT_EQ(cn.Errors()[0].Number, plataforma::kErrFallo);
+        EXPECT_EQ(cn.State(), adStateClosed);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("falta.mdb")));
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("no_existe")));
+    if (geteuid() != 0) {  // root reads anything
+        QFile::setPermissions(ruta_, QFileDevice::Permissions());
+        Connection cn;
+        EXPECT_EQ(NumeroDe([&] { cn.Open(cadena_); }), plataforma::kErrFallo);
+        EXPECT_EQ(cn.Errors()[0].SQLState, "3051");
+    }
+}
+
+TEST_F(BaseSqlite, EjecutaYErroresDeSentenciaConSusNumeros) {
+    Connection cn;
+    // a Windows form of the file name: the drive goes, backslashes become "/"
+    cn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source =C:" + QString(ruta_).replace('/', '\\') + ";User ID=Admin;");
+    int32_t n = -1;
+    cn.Execute("UPDATE TA_CONFIGURACION SET VALORAUX = 'z'", &n);
+    EXPECT_EQ(n, 2);
+    auto rs = cn.Execute("SELECT COUNT(*) AS CUANTOS FROM NUMEROS");
+    ASSERT_EQ(rs->State(), adStateOpen);
+    EXPECT_EQ(rs->Fields("cuantos").Value().toInt(), 500);
+    EXPECT_EQ(cn.Execute("DELETE FROM NUMEROS WHERE N > 1000")->State(), adStateClosed);
+    // a batch runs to its end
+    cn.Execute("INSERT INTO NUMEROS VALUES (1001); INSERT INTO NUMEROS VALUES (1002)", &n);
+    EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS WHERE N > 1000")->Fields(0).Value().toInt(), 2);
+    EXPECT_EQ(n, 1);
+    struct Caso {
+        const char* sql;
+        int32_t numero;
+        const char* estado;
+    };
+    const Caso casos[] = {{"SELECT * FROM NO_HAY", plataforma::kErrNoTabla, "3078"},
+                          {"SELEC MAL ESCRITO", plataforma::kErrComando, nullptr},
+                          {"INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('Servidor', 'otro')", plataforma::kErrIntegridad, "3022"},
+                          {"INSERT INTO TA_CONFIGURACION (CLAVE) VALUES ('Nueva')", plataforma::kErrIntegridad, "3022"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(NumeroDe([&] { cn.Execute(c.sql); }), c.numero);
+        ASSERT_GE(cn.Errors().Count(), 1);
+        EXPECT_EQ(cn.Errors()[0].Number, c.numero);
+        EXPECT_FALSE(cn.Errors()[0].Description.isEmpty());
+        EXPECT_FALSE(cn.Errors()[0].Description.startsWith("["));
+        if (c.estado) {
+            EXPECT_EQ(cn.Errors()[0].SQLState, c.estado);
+        }
+    }
+    // a failing Recordset.Open reports the same way
+    Recordset rs2;
+    EXPECT_EQ(NumeroDe([&] { rs2.Open("SELECT * FROM NO_HAY", &cn); }), plataforma::kErrNoTabla);
+    EXPECT_EQ(rs2.State(), adStateClosed);
+}
+
+TEST_F(BaseSqlite, RecorridoEnFlujoYOtraSentenciaEnMedio) {
+    Connection cn;
+    cn.Open(cadena_);
+    Recordset rs;
+    rs.Open("SELECT N FROM NUMEROS ORDER BY N", &cn, adOpenForwardOnly, adLockReadOnly);
+    EXPECT_TRUE(rs.LeeEnFlujo());
+    EXPECT_EQ(rs.RecordCount(), -1);
+    long suma = 0, filas = 0;
+    while (!rs.EOF_()) {
+        suma += rs.Fields("n").Value().toInt();
+        ++filas;
+        if (filas == 10) {
+            // another statement on the same connection while rows are still unread
+            auto otro = cn.Execute("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'Servidor'");
+            EXPECT_EQ(otro->Fields(0).Value().toString(), "srv1");
+            EXPECT_FALSE(rs.LeeEnFlujo());
+        }
+        rs.MoveNext();
+    }
+    EXPECT_EQ(filas, 500);
+    EXPECT_EQ(suma, 500 * 501 / 2);
+    EXPECT_FALSE(rs.BOF());
+    rs.Close();
+
+    // first, last and first again on a forward-only recordset: all rows come into memory
+    Recordset arbol;
+    arbol.Open("SELECT N FROM NUMEROS ORDER BY N", &cn, adOpenForwardOnly, adLockReadOnly);
+    arbol.MoveFirst();
+    arbol.MoveLast();
+    EXPECT_EQ(arbol.Fields(0).Value().toInt(), 500);
+    arbol.MoveFirst();
+    EXPECT_EQ(arbol.RecordCount(), 500);
+    const auto filasArbol = arbol.GetRows();
+    ASSERT_EQ(filasArbol.size(), 500);
+    EXPECT_EQ(filasArbol[499][0].toInt(), 500);
+    EXPECT_TRUE(arbol.EOF_());
+    Recordset avanzado;
+    avanzado.Open("SELECT N FROM NUMEROS ORDER BY N", &cn);
+    avanzado.MoveNext();
+    EXPECT_EQ(NumeroDe([&] { avanzado.MoveFirst(); }), plataforma::HR(0x80040E24u));
+
+    Recordset estatico;
+    estatico.Open("SELECT N FROM NUMEROS WHERE N <= 3 ORDER BY N", &cn, adOpenStatic, adLockReadOnly);
+    EXPECT_FALSE(estatico.LeeEnFlujo());
+    EXPECT_EQ(estatico.RecordCount(), 3);
+    estatico.MoveLast();
+    EXPECT_EQ(estatico.Fields(0).Value().toInt(), 3);
+    estatico.MovePrevious();
+    estatico.MovePrevious();
+    estatico.MovePrevious();
+    EXPECT_TRUE(estatico.BOF());
+    estatico.MoveFirst();
+    EXPECT_EQ(estatico.Fields(0).Value().toInt(), 1);
+
+    Recordset vacio;
+    vacio.Open("SELECT N FROM NUMEROS WHERE N < 0", &cn);
+    EXPECT_TRUE(vacio.BOF());
+    EXPECT_TRUE(vacio.EOF_());
+    EXPECT_EQ(NumeroDe([&] { vacio.Fields("N").Value(); }), 3021);
+    // closing a streaming recordset early lets the connection go on
+    Recordset corto;
+    corto.Open("SELECT N FROM NUMEROS", &cn);
+    corto.Close();
+    EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS")->Fields(0).Value().toInt(), 500);
+}
+
+TEST_F(BaseSqlite, TiposTamanosYValores) {
+    Connection cn;
+    cn.Open(cadena_);
+    Recordset rs;
+    rs.Open("SELECT * FROM TIPOS", &cn);
+    struct Caso {
+        const char* campo;
+        int tipo;
+        int32_t tamano;
+        QVariant valor;
+    };
+    const Caso casos[] = {
+        {"A", adInteger, 4, 1},
+        {"B", adSmallInt, 2, 2},
+        {"C", adUnsignedTinyInt, 1, 3},
+        {"D", adBigInt, 8, qlonglong(4000000000LL)},
+        {"E", adBoolean, 2, true},
+        {"F", adCurrency, 8, 12.5},
+        {"G", adNumeric, 19, 3.25},
+        {"H", adDouble, 8, 1.5},
+        {"I", adDate, 8, QDateTime(QDate(2024, 1, 15), QTime(10, 30, 5))},
+        {"J", adVarWChar, 30, QString("texto")},
+        {"K", adLongVarWChar, 536870910, QString("memo")},
+        {"L", adLongVarBinary, 1073741823, QByteArray("\x01\x02")},
+        {"M", adWChar, 3, QString("abc")},
+    };
+    ASSERT_EQ(rs.Fields().Count(), 13);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo);
+        Field f = rs.Fields(c.campo);
+        EXPECT_EQ(f.Type(), c.tipo);
+        EXPECT_EQ(f.DefinedSize(), c.tamano);
+        EXPECT_EQ(f.Value(), c.valor);
+    }
+    rs.Close();
+    auto nulo = cn.Execute("SELECT VALORAUX FROM TA_CONFIGURACION WHERE CLAVE = 'Servidor'");
+    EXPECT_TRUE(nulo->Fields(0).Value().isNull());
+    EXPECT_TRUE(nulo->Fields(0).Value().isValid());
+}
+
+TEST_F(BaseSqlite, AltaYCambioConParametros) {
+    Connection cn;
+    cn.Open(cadena_);
+    Recordset rs;
+    rs.Open("SELECT * FROM TA_CONFIGURACION WHERE CLAVE = 'O''Brien; DROP TABLE X'", &cn, adOpenDynamic, adLockOptimistic);
+    ASSERT_TRUE(rs.BOF());
+    rs.AddNew();
+    EXPECT_EQ(rs.EditMode(), adEditAdd);
+    rs.Fields("clave") = QString("O'Brien; DROP TABLE X");
+    rs.Fields("VALOR") = QString("con 'comillas'");
+    rs.Update();
+    EXPECT_EQ(rs.EditMode(), adEditNone);
+    EXPECT_EQ(rs.Fields("VALOR").Value().toString(), "con 'comillas'");
+    rs.Close();
+
+    Recordset cambio;
+    cambio.Open("SELECT * FROM TA_CONFIGURACION WHERE CLAVE = 'servidor'", &cn, adOpenDynamic, adLockOptimistic);
+    ASSERT_FALSE(cambio.EOF_());  // text keys compare ignoring case
+    cambio.Fields("VALOR") = QString("srv2");
+    cambio.Update();
+    cambio.Close();
+
+    auto todo = cn.Execute("SELECT CLAVE, VALOR FROM TA_CONFIGURACION ORDER BY CLAVE");
+    QStringList filas;
+    for (; !todo->EOF_(); todo->MoveNext())
+        filas << todo->Fields(0).Value().toString() + "=" + todo->Fields(1).Value().toString();
+    EXPECT_EQ(filas, QStringList({"Clave'Rara=x", "O'Brien; DROP TABLE X=con 'comillas'", "Servidor=srv2"}));
+
+    // a failing Update leaves the edit pending: Close refuses until it is cancelled
+    Recordset malo;
+    malo.Open("SELECT * FROM TA_CONFIGURACION", &cn, adOpenDynamic, adLockOptimistic);
+    malo.AddNew();
+    malo.Fields("CLAVE") = QString("SinValor");
+    EXPECT_EQ(NumeroDe([&] { malo.Update(); }), plataforma::kErrIntegridad);
+    EXPECT_EQ(NumeroDe([&] { malo.Close(); }), 3219);
+    malo.CancelUpdate();
+    malo.Close();
+    // a table without a primary key: the row is found by all its original values
+    Recordset sinClave;
+    sinClave.Open("SELECT * FROM NUMEROS WHERE N = 5", &cn, adOpenDynamic, adLockOptimistic);
+    sinClave.Fields("N") = 5000;
+    sinClave.Update();
+    sinClave.Close();
+    EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS WHERE N IN (5, 5000)")->Fields(0).Value().toInt(), 1);
+    EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS WHERE N = 5000")->Fields(0).Value().toInt(), 1);
+    // read-only recordsets refuse changes
+    Recordset lectura;
+    lectura.Open("SELECT * FROM TA_CONFIGURACION", &cn);
+    EXPECT_EQ(NumeroDe([&] { lectura.AddNew(); }), 3251);
+    EXPECT_EQ(NumeroDe([&] { lectura.Fields("VALOR") = QString("x"); }), 3251);
+}
+
+TEST_F(BaseSqlite, DialectoDelServidorSobreSqlite) {
+    Connection cn;
+    cn.Open(cadena_);
+    auto rs = cn.Execute("SELECT TOP 3 N FROM NUMEROS with(nolock) WHERE N > (SELECT TOP 1 N FROM NUMEROS ORDER BY N DESC) - 10 ORDER BY N");
+    QList<int> n;
+    for (; !rs->EOF_(); rs->MoveNext()) n << rs->Fields(0).Value().toInt();
+    EXPECT_EQ(n, QList<int>({491, 492, 493}));
+    rs = cn.Execute("SELECT ISNULL(VALORAUX, 'nada') AS V, LEN(CLAVE) AS L, GETDATE() AS F FROM TA_CONFIGURACION "
+                    "WHERE LTRIM(RTRIM(CLAVE)) = 'SERVIDOR'");
+    ASSERT_FALSE(rs->EOF_());
+    EXPECT_EQ(rs->Fields("V").Value().toString(), "nada");
+    EXPECT_EQ(rs->Fields("L").Value().toInt(), 8);
+    EXPECT_FALSE(rs->Fields("F").Value().toString().isEmpty());
+    // literals keep their text
+    cn.Execute("INSERT INTO TA_CONFIGURACION VALUES ('SELECT TOP 5 with(nolock)', 'LEN(x) GETDATE()', NULL)");
+    rs = cn.Execute("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'select top 5 with(nolock)'");
+    EXPECT_EQ(rs->Fields(0).Value().toString(), "LEN(x) GETDATE()");
+}
+
+TEST_F(BaseSqlite, PreguntasDeEsquema) {
+    Connection cn;
+    cn.Open(cadena_);
+    auto tablas = cn.OpenSchema(adSchemaTables);
+    QStringList nombres;
+    for (; !tablas->EOF_(); tablas->MoveNext()) nombres << tablas->Fields("TABLE_NAME").Value().toString();
+    EXPECT_TRUE(nombres.contains("TA_CONFIGURACION"));
+    EXPECT_TRUE(nombres.contains("V_NUMEROS"));
+    auto columnas = cn.OpenSchema(adSchemaColumns, {"otra_base", QVariant(), "TA_CONFIGURACION"});
+    QStringList campos;
+    for (; !columnas->EOF_(); columnas->MoveNext()) campos << columnas->Fields("COLUMN_NAME").Value().toString();
+    EXPECT_EQ(campos, QStringList({"CLAVE", "VALOR", "VALORAUX"}));
+    EXPECT_EQ(NumeroDe([&] { cn.OpenSchema(99); }), 3001);
+}
+
+TEST_F(BaseSqlite, TransaccionDeshecha) {
+    Connection cn;
+    cn.Open(cadena_);
+    cn.BeginTrans();
+    cn.Execute("DELETE FROM NUMEROS");
+    cn.RollbackTrans();
+    cn.BeginTrans();
+    cn.Execute("DELETE FROM NUMEROS WHERE N = 1");
+    cn.CommitTrans();
+    EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS")->Fields(0).Value().toInt(), 499);
+    // closing with a transaction open undoes it and really closes the file
+    cn.BeginTrans();
+    cn.Execute("DELETE FROM NUMEROS");
+    cn.Close();
+    cn.Open();
+    EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS")->Fields(0).Value().toInt(), 499);
+    cn.Execute("DELETE FROM NUMEROS WHERE N = 2");  // no lock left behind
+    EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS")->Fields(0).Value().toInt(), 498);
+}
