@@ -438,11 +438,14 @@ private:
     int64_t afectadas_ = -1;
 };
 
+// "dbo.[Mi Tabla]" → "Mi Tabla": the last part of a dotted name, without brackets or quotes.
 QString SinComillas(QString nombre) {
     nombre = nombre.trimmed();
-    const int punto = nombre.lastIndexOf(QLatin1Char('.'));
-    if (punto >= 0 && !nombre.endsWith(QLatin1Char(']')) ) nombre = nombre.mid(punto + 1);
-    else if (punto >= 0 && nombre.lastIndexOf(QLatin1String(".[")) >= 0) nombre = nombre.mid(nombre.lastIndexOf(QLatin1String(".[")) + 1);
+    int corte;
+    if (nombre.endsWith(QLatin1Char(']'))) corte = nombre.lastIndexOf(QLatin1String(".["));
+    else if (nombre.endsWith(QLatin1Char('"'))) corte = nombre.lastIndexOf(QLatin1String(".\""));
+    else corte = nombre.lastIndexOf(QLatin1Char('.'));
+    if (corte >= 0) nombre = nombre.mid(corte + 1);
     if ((nombre.startsWith(QLatin1Char('[')) && nombre.endsWith(QLatin1Char(']'))) ||
         (nombre.startsWith(QLatin1Char('"')) && nombre.endsWith(QLatin1Char('"'))))
         nombre = nombre.mid(1, nombre.size() - 2);

@@ -257,7 +257,7 @@ TEST_F(BaseSqlite, AltaYCambioConParametros) {
     rs.Close();
 
     Recordset cambio;
-    cambio.Open("SELECT * FROM TA_CONFIGURACION WHERE CLAVE = 'servidor'", &cn, adOpenDynamic, adLockOptimistic);
+    cambio.Open("SELECT * FROM [TA_CONFIGURACION] with(nolock) WHERE CLAVE = 'servidor'", &cn, adOpenDynamic, adLockOptimistic);
     ASSERT_FALSE(cambio.EOF_());  // text keys compare ignoring case
     cambio.Fields("VALOR") = QString("srv2");
     cambio.Update();
