@@ -25,8 +25,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLineEdit>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -55,28 +53,12 @@ const QString kHints[kPasosAyuda] = {
 };
 
 void PintaFondo(QWidget* w, const QColor& c) {
+    // Buttons fill with their Button role, panels with Window.
     QPalette p = w->palette();
     p.setColor(QPalette::Window, c);
+    p.setColor(w->backgroundRole(), c);
     w->setPalette(p);
     w->setAutoFillBackground(true);
-}
-
-// The fixed picture shown when no advertising could be downloaded.
-QPixmap ImagenAuxiliar(const QSize& tam) {
-    QPixmap px(tam);
-    QPainter p(&px);
-    QLinearGradient g(0, 0, 0, tam.height());
-    g.setColorAt(0, QColor(0x1F, 0x4E, 0x8C));
-    g.setColorAt(1, QColor(0x6F, 0xA8, 0xDC));
-    p.fillRect(px.rect(), g);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPointSize(13);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(px.rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap,
-               QStringLiteral("Facturación electrónica\n\nVisite nuestro sitio web"));
-    return px;
 }
 
 // Web pages open with the desktop's program; the answer is not read.
@@ -227,7 +209,8 @@ void FrmCertificado::ConstruyeControles() {
     PicAux = new EtiquetaClic(this);
     PicAux->setObjectName(QStringLiteral("PicAux"));
     PicAux->setGeometry(imagen);
-    PicAux->setPixmap(ImagenAuxiliar(imagen.size()));
+    PicAux->setPixmap(ModDescargaIMG::ImagenAuxiliar());
+    PicAux->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     PicAux->setCursor(Qt::PointingHandCursor);
     PicAux->hide();
     connect(PicPublicidad, &EtiquetaClic::clicked, this, &FrmCertificado::PicPublicidad_Click);

@@ -124,8 +124,10 @@ TEST_F(Ventana, PasosDeAyudaComoSecuencia) {
         }
         EXPECT_EQ(visibles, p.pasos);
         EXPECT_EQ(!Control<QFrame>(*v, "PicAyuda_0")->isHidden(), p.panel0);
-        EXPECT_EQ(Control<QCheckBox>(*v, "ChkModo_0")->palette().color(QPalette::Window),
-                  p.panel0 ? QColor(255, 255, 192) : QColor(Qt::white));
+        for (const char* n : {"ChkModo_0", "ChkModo_1"}) {
+            auto* c = Control<QCheckBox>(*v, n);
+            EXPECT_EQ(c->palette().color(c->backgroundRole()), p.panel0 ? QColor(255, 255, 192) : QColor(Qt::white)) << n;
+        }
         EXPECT_EQ(!Control<QLabel>(*v, "LblListo")->isHidden(), p.listo);
         EXPECT_EQ(!Control<QLabel>(*v, "LblCerrarAyuda")->isHidden(), p.cerrar);
     }
