@@ -150,7 +150,12 @@ void FrmCertificado::ConstruyeControles() {
         LblPicAyuda[i]->setObjectName(QStringLiteral("LblPicAyuda_%1").arg(i));
         LblPicAyuda[i]->setGeometry(hint[i]);
         LblPicAyuda[i]->setWordWrap(true);
-        LblPicAyuda[i]->setStyleSheet(QStringLiteral("color: #A00000; font-weight: bold;"));
+        QPalette pal = LblPicAyuda[i]->palette();
+        pal.setColor(QPalette::WindowText, QColor(0xA0, 0, 0));
+        LblPicAyuda[i]->setPalette(pal);
+        QFont negrita = LblPicAyuda[i]->font();
+        negrita.setBold(true);
+        LblPicAyuda[i]->setFont(negrita);
         LblPicAyuda[i]->hide();
     }
 
