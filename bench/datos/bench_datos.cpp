@@ -1,6 +1,7 @@
 // Reads the rows of an SQLite file through the data layer's forward-only recordset, through the
 // data-access class's AbrirRecordset, through the bare ODBC driver and through the sqlite3 C API,
-// each in its own child process, and prints the time ratios and the peak memory of each.
+// each in its own child process (best of three), and prints the time ratios and the peak
+// memory of each.
 // Usage: bench_datos [rows]   (default 1000000; a tenth as many is also run to show whether
 // memory grows with the row count)
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,8 @@ extern char** environ;
 namespace {
 
 using Reloj = std::chrono::steady_clock;
+
+double Segundos(Reloj::time_point desde) { return std::chrono::duration<double>(Reloj::now() - desde).count(); }
 
 bool CreaBase(const std::string& ruta, long filas) {
     sqlite3* db = nullptr;
@@ -62,6 +66,7 @@ bool CreaBase(const std::string& ruta, long filas) {
 
 // Child: reads every row through the layer; prints rows and a checksum.
 int LeeCapa(const char* ruta) {
+    const auto t0 = Reloj::now();
     ado::Connection cn;
     cn.Open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + QString::fromLocal8Bit(ruta) + ";");
     ado::Recordset rs;
@@ -80,13 +85,14 @@ int LeeCapa(const char* ruta) {
     }
     rs.Close();
     cn.Close();
-    std::printf("%ld %.1f\n", filas, suma);
+    std::printf("%ld %.1f %.6f\n", filas, suma, Segundos(t0));
     return 0;
 }
 
 // Child: the same, through the data-access class (AbrirRecordset with its usual settings).
 int LeeClase(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const auto t0 = Reloj::now();
     DB_Dll db;
     db.gCnn().Open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + QString::fromLocal8Bit(argv[2]) + ";");
     db.gOpenFlag = true;
@@ -105,12 +111,13 @@ int LeeClase(int argc, char** argv) {
         rs.MoveNext();
     }
     db.CierraRecordset(&rs);
-    std::printf("%ld %.1f\n", filas, suma);
+    std::printf("%ld %.1f %.6f\n", filas, suma, Segundos(t0));
     return 0;
 }
 
 // Child: the same rows with the sqlite3 C API.
 int LeeDirecto(const char* ruta) {
+    const auto t0 = Reloj::now();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(ruta, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
     sqlite3_stmt* st = nullptr;
@@ -127,13 +134,14 @@ int LeeDirecto(const char* ruta) {
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
-    std::printf("%ld %.1f\n", filas, suma);
+    std::printf("%ld %.1f %.6f\n", filas, suma, Segundos(t0));
     return 0;
 }
 
 // Child: the same rows through the SQLite ODBC driver with plain SQLGetData calls (no layer),
 // to tell the driver's own cost from the layer's.
 int LeeOdbc(const char* ruta) {
+    const auto t0 = Reloj::now();
     SQLHENV e;
     SQLHDBC d;
     SQLHSTMT s;
@@ -168,34 +176,49 @@ int LeeOdbc(const char* ruta) {
     SQLDisconnect(d);
     SQLFreeHandle(SQL_HANDLE_DBC, d);
     SQLFreeHandle(SQL_HANDLE_ENV, e);
-    std::printf("%ld %.1f\n", filas, suma);
+    std::printf("%ld %.1f %.6f\n", filas, suma, Segundos(t0));
     return 0;
 }
 
 struct Medida {
-    double segundos = 0;
+    double segundos = 0;  // the reading itself, measured by the child (program start left out)
     long picoKb = 0;
     bool ok = false;
 };
 
-Medida Mide(const char* programa, const char* modo, const std::string& ruta) {
+Medida UnaVez(const char* modo, const std::string& ruta, const std::string& salida) {
     Medida m;
     pid_t pid = 0;
-    char* args[] = {const_cast<char*>(programa), const_cast<char*>(modo), const_cast<char*>(ruta.c_str()), nullptr};
-    const auto t0 = Reloj::now();
+    char* args[] = {const_cast<char*>("bench_datos"), const_cast<char*>(modo), const_cast<char*>(ruta.c_str()), nullptr};
     posix_spawn_file_actions_t acciones;
     posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_addopen(&acciones, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&acciones, 1, salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int r = posix_spawn(&pid, "/proc/self/exe", &acciones, nullptr, args, environ);
     posix_spawn_file_actions_destroy(&acciones);
     if (r != 0) return m;
     int estado = 0;
     rusage uso{};
     if (wait4(pid, &estado, 0, &uso) != pid) return m;
-    m.segundos = std::chrono::duration<double>(Reloj::now() - t0).count();
     m.picoKb = uso.ru_maxrss;
-    m.ok = WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+    QFile f(QString::fromStdString(salida));
+    if (!f.open(QIODevice::ReadOnly)) return m;
+    const QList<QByteArray> partes = f.readAll().trimmed().split(' ');
+    m.segundos = partes.value(2).toDouble();
+    m.ok = WIFEXITED(estado) && WEXITSTATUS(estado) == 0 && partes.size() == 3;
     return m;
+}
+
+// The best time of three runs and the largest peak.
+Medida Mide(const char* modo, const std::string& ruta, const std::string& salida) {
+    Medida mejor;
+    for (int i = 0; i < 3; ++i) {
+        const Medida m = UnaVez(modo, ruta, salida);
+        if (!m.ok) return m;
+        if (!mejor.ok || m.segundos < mejor.segundos) mejor.segundos = m.segundos;
+        mejor.picoKb = std::max(mejor.picoKb, m.picoKb);
+        mejor.ok = true;
+    }
+    return mejor;
 }
 
 }  // namespace
@@ -212,10 +235,11 @@ int main(int argc, char** argv) {
     for (long n : {filas / 10, filas}) {
         const std::string ruta = QFile::encodeName(dir.filePath(QStringLiteral("bench_%1.db").arg(n))).toStdString();
         if (!CreaBase(ruta, n)) return 1;
-        const Medida directo = Mide(argv[0], "directo", ruta);
-        const Medida capa = Mide(argv[0], "capa", ruta);
-        const Medida odbc = Mide(argv[0], "odbc", ruta);
-        const Medida clase = Mide(argv[0], "clase", ruta);
+        const std::string salida = QFile::encodeName(dir.filePath(QStringLiteral("salida.txt"))).toStdString();
+        const Medida directo = Mide("directo", ruta, salida);
+        const Medida capa = Mide("capa", ruta, salida);
+        const Medida odbc = Mide("odbc", ruta, salida);
+        const Medida clase = Mide("clase", ruta, salida);
         if (!directo.ok || !capa.ok || !odbc.ok || !clase.ok) {
             std::printf("falló una lectura\n");
             return 1;

@@ -178,6 +178,9 @@ const Error& Errors::Item(int indice) const {
 int Fields::Count() const { return static_cast<int>(rs_->cols.size()); }
 
 int Fields::IndiceDe(const QString& nombre) const {
+    // Names are mostly written as the table has them: the exact comparison is the cheap one.
+    for (size_t i = 0; i < rs_->cols.size(); ++i)
+        if (rs_->cols[i].nombre == nombre) return static_cast<int>(i);
     for (size_t i = 0; i < rs_->cols.size(); ++i)
         if (rs_->cols[i].nombre.compare(nombre, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
     const QString buscado = nombre.trimmed();

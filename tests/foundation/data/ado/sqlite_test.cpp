@@ -109,6 +109,10 @@ TEST_F(BaseSqlite, EjecutaYErroresDeSentenciaConSusNumeros) {
     cn.Execute("INSERT INTO NUMEROS VALUES (1001); INSERT INTO NUMEROS VALUES (1002)", &n);
     EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS WHERE N > 1000")->Fields(0).Value().toInt(), 2);
     EXPECT_EQ(n, 1);
+    // a failing statement does not stop the ones after it; its error is the one raised
+    EXPECT_EQ(NumeroDe([&] { cn.Execute("INSERT INTO NO_HAY VALUES (1); INSERT INTO NUMEROS VALUES (1003)"); }),
+              plataforma::kErrNoTabla);
+    EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS WHERE N = 1003")->Fields(0).Value().toInt(), 1);
     struct Caso {
         const char* sql;
         int32_t numero;
