@@ -241,3 +241,28 @@ TEST_F(DescargaOpenSSL, SinTempUsaLaCarpetaTemporalPrivada) {
                                               QFile::ExeOther | QFile::ReadOther);
     EXPECT_EQ(FrmDescargaOpenSSL::RutaInstalador(), ruta("tmp/" CFG_INSTALADOR_OPENSSL));
 }
+
+TEST_F(DescargaOpenSSL, InstaladorQueNoArrancaDaElErrorYLiberaLosBotones) {
+    servidor->fija(CFG_DESCARGA_OPENSSL, Respuesta{200, "#!/bin/sh\n"});
+    plataforma::FijaGanchoInicia([this](const QString& programa, const QStringList&, const QString&) {
+        iniciados << programa;
+        return false;
+    });
+    const QString destino = ruta("tmp/" CFG_INSTALADOR_OPENSSL);
+    MensajesGrabados m;
+    FrmDescargaOpenSSL d;
+    d.findChild<QPushButton*>(QStringLiteral("CmdDescargar"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.lista().size() == 2; }, 10000));
+    EXPECT_EQ(iniciados, QStringList{destino});
+    EXPECT_EQ(m.lista()[1].texto, QStringLiteral("No se pudo ejecutar el instalador %1.").arg(destino));
+    EXPECT_EQ(m.lista()[1].estilo, 16);
+    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("LblProceso"))->text(), QStringLiteral("..."));
+    for (const char* b : {"CmdAceptar", "CmdDescargar", "CmdCancelar"})
+        EXPECT_TRUE(d.findChild<QPushButton*>(QString::fromLatin1(b))->isEnabled()) << b;
+
+    // Each showing starts from "not accepted", however the earlier one ended.
+    d.oAceptar = true;
+    QTimer::singleShot(0, &d, [&d] { d.done(QDialog::Accepted); });
+    d.exec();
+    EXPECT_FALSE(d.oAceptar);
+}
