@@ -402,6 +402,36 @@ TEST_F(Guionado, CadenasDeConexion) {
     EXPECT_EQ(p.aperturas().size(), 2);
 }
 
+TEST_F(Guionado, ReaperturaYUbicacionDeCursor) {
+    MensajesGrabados m;
+    m.Responde({7});
+    // An earlier statement left a provider error behind: opening the open connection again is
+    // still the close-and-retry road, not the connection-error box with that old error.
+    p.Responde("FROM NOEXISTE", Respuesta::Falla(208, "Invalid object name 'NOEXISTE'."));
+    QString s = "SELECT * FROM NOEXISTE";
+    int32_t n = 0;
+    gDB().EjecutaConsultaSQL(s, n);
+    ASSERT_EQ(gDB().gCnn().Errors().Count(), 1);
+    p.Limpia();
+    gDB().OpenServerADODB(false, 3, kCadena, false, true);
+    EXPECT_TRUE(m.lista().isEmpty());
+    EXPECT_TRUE(gDB().gOpenFlag);
+    EXPECT_EQ(gDB().gCnn().State(), ado::adStateOpen);
+    EXPECT_EQ(p.aperturas().size(), 1);
+
+    // A cursor location other than 2 or 3: silent, or the plain description box.
+    for (const bool muestra : {false, true}) {
+        DB_Dll db;
+        db.OpenServerADODB(false, 1, kCadena, false, muestra);
+        EXPECT_FALSE(db.gOpenFlag) << muestra;
+        EXPECT_EQ(db.gCnn().State(), ado::adStateClosed) << muestra;
+    }
+    ASSERT_EQ(m.lista().size(), 1);
+    EXPECT_EQ(m.lista()[0].estilo, 0);
+    EXPECT_EQ(m.lista()[0].titulo, QString());
+    EXPECT_FALSE(m.lista()[0].texto.isEmpty());
+}
+
 TEST_F(Guionado, DialogoDeConexion) {
     MensajesGrabados m;
     DB_Dll db;
