@@ -133,6 +133,17 @@ TEST_F(Guionado, ResultadosDeLasBusquedas) {
               QStringList({"SELECT MAX(IDARTICULO) AS MAYOR FROM v_ma_articulos",
                            "SELECT MAX(IDARTICULO) AS MAYOR FROM v_ma_articulos WHERE substring(ltrim(idarticulo),1,1)<>'0'"}));
     EXPECT_EQ(condicion.toString(), " substring(ltrim(idarticulo),1,1)<>'0'");
+    // A blank condition counts as none here too; a given one is extended.
+    for (const char* dada : {"  ", "activo = 1"}) {
+        p.Limpia();
+        QVariant c(QString::fromUtf8(dada));
+        gDB().BuscaMaximo("V_MA_ARTICULOS", "IDARTICULO", {}, c);
+        const QString extra = QString::fromUtf8(dada).trimmed().isEmpty()
+                                  ? QStringLiteral("substring(ltrim(idarticulo),1,1)<>'0'")
+                                  : QStringLiteral("activo = 1 and substring(ltrim(idarticulo),1,1)<>'0'");
+        ASSERT_EQ(p.sentencias().size(), 2) << dada;
+        EXPECT_EQ(p.sentencias()[1], "SELECT MAX(IDARTICULO) AS MAYOR FROM V_MA_ARTICULOS WHERE " + extra) << dada;
+    }
 
     p.Responde("MAX(FECHA)", Respuesta::Filas({"MAYOR"}, {{"2024-01-15"}}));
     EXPECT_EQ(gDB().BuscaMaximo("T", "FECHA", 7).toString(), "2024-01-15");
