@@ -590,6 +590,20 @@ TEST_F(Guionado, CaminoOracle) {
     EXPECT_EQ(ora.sentencias(), QStringList({"INSERT INTO T VALUES (1)", "INSERT INTO T VALUES (2)"}));
     EXPECT_EQ(ora.transacciones(), QStringList({"Begin", "Rollback"}));
     EXPECT_EQ(gDB().gCnn().Errors().Item(0).NativeError, 1);
+    // The provider's lone "no result" notice is cleared after a script; with another entry
+    // beside it, both stay.
+    for (const int entradas : {1, 2}) {
+        QVector<ado::Error> aviso(entradas);
+        aviso[0].Number = 265929;
+        if (entradas == 2) aviso[1].Number = plataforma::kErrFallo;
+        const QString aviso_sql = QStringLiteral("AVISO_%1").arg(entradas);
+        ora.Responde(aviso_sql, Respuesta::Falla(aviso));
+        plataforma::SinError([&] { gDB().gCnn().Execute(aviso_sql); });
+        ASSERT_EQ(gDB().gCnn().Errors().Count(), entradas);
+        s = "INSERT INTO T VALUES (3)";
+        gDB().EjecutaConsultaSQL(s, n);
+        EXPECT_EQ(gDB().gCnn().Errors().Count(), entradas == 1 ? 0 : 2);
+    }
     // Columns are taken as present on Oracle.
     gDB().gProveedor = "OraOLEDB.Oracle.1";
     EXPECT_TRUE(gDB().ExisteCampoDB("T", "NOEXISTE"));
