@@ -28,7 +28,7 @@ struct Material {
     QTemporaryDir dir;
     QString ruta(const char* n) const { return dir.filePath(QString::fromLatin1(n)); }
     std::unique_ptr<pruebas::AutoridadPrueba> ac, ajena;
-    QString crt, key, keyPkcs1, crtDer, crtAjena, keyAjena, keyOtra;
+    QString crt, key, keyPkcs1, crtDer, crtAjena, keyAjena, keyOtra, crtSegundo, keySegundo;
     QSslConfiguration tls;
 
     Material() {
@@ -41,10 +41,13 @@ struct Material {
         crtAjena = ruta("ajena.crt");
         keyAjena = ruta("ajena.key");
         keyOtra = ruta("otra.key");
+        crtSegundo = ruta("segundo.crt");
+        keySegundo = ruta("segundo.key");
         ac->Emite(QStringLiteral("20123456786"), key, crt);
         pruebas::Openssl({"rsa", "-in", key, "-traditional", "-out", keyPkcs1}, dir.path());
         pruebas::Openssl({"x509", "-in", crt, "-outform", "DER", "-out", crtDer}, dir.path());
         ajena->Emite(QStringLiteral("20123456786"), keyAjena, crtAjena);
+        ac->Emite(QStringLiteral("20123456786"), keySegundo, crtSegundo);
         pruebas::Openssl({"genrsa", "-out", keyOtra, "2048"}, dir.path());
         tls = ac->TlsServidor();
     }
@@ -129,6 +132,10 @@ TEST_F(ClienteWSFETest, LoginRechazadoOFallido) {
         {"servicio que no responde", &Material::crt, &Material::key, ModoServicio::Silencio, false,
          "Se agotó el tiempo de espera", true},
         {"puerto cerrado", &Material::crt, &Material::key, ModoServicio::Normal, true, "No se pudo comunicar con", false},
+        {"respuesta desmedida", &Material::crt, &Material::key, ModoServicio::Enorme, false,
+         "La respuesta de http://127.0.0.1:", true},
+        {"ticket con declaraciones de entidades", &Material::crt, &Material::key, ModoServicio::ConEntidades, false,
+         "Respuesta inesperada del servicio de autenticación (HTTP 200).", true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -245,6 +252,17 @@ TEST_F(ClienteWSFETest, ElTicketSeGuardaYSeReusaHastaPocoAntesDeVencer) {
     EXPECT_EQ(s.loginsRecibidos, 2);
     EXPECT_TRUE(tercero->UltimoError().contains(QStringLiteral("coe.alreadyAuthenticated")))
         << tercero->UltimoError().toStdString();
+
+    // Another certificate of the same holder, same address: its own ticket, not the first one's.
+    auto otroCertificado = Cliente(s);
+    ASSERT_TRUE(otroCertificado->Autenticar(m_->crtSegundo, m_->keySegundo, s.urlWSAA()))
+        << otroCertificado->UltimoError().toStdString();
+    EXPECT_EQ(s.loginsRecibidos, 3);
+    // Kept: the other address's ticket and this one (the first, nearly expired, was dropped).
+    EXPECT_EQ(QDir(wsfe::CarpetaTickets()).entryList(QDir::Files).size(), 2);
+    // Nor does the first certificate take the second one's ticket: it asks (and is refused again).
+    EXPECT_FALSE(Cliente(s)->Autenticar(m_->crt, m_->key, s.urlWSAA()));
+    EXPECT_EQ(s.loginsRecibidos, 4);
 }
 
 }  // namespace

@@ -280,15 +280,23 @@ RespuestaPrueba ServiciosAfipPrueba::Login(const PedidoHttp& p) {
     const QString token = Aleatorio();
     tickets_.insert(token, t);
     sesiones_.insert(huella, t.expira);
+    if (modoWSAA == Modo::Enorme) return {200, QByteArray(3 << 20, ' ')};
+    // Times as the real service writes them: milliseconds and the local offset.
+    const QString generado = ahora.toOffsetFromUtc(-3 * 3600).toString(Qt::ISODateWithMs);
+    const QString expira = t.expira.toOffsetFromUtc(-3 * 3600).toString(Qt::ISODateWithMs);
+    // In this mode token, sign and expiry come from declared entities: good only if they were honoured.
+    const bool entidades = modoWSAA == Modo::ConEntidades;
+    const QString declaraciones =
+        QStringLiteral("<!DOCTYPE loginTicketResponse [<!ENTITY t \"%1\"><!ENTITY s \"%2\"><!ENTITY e \"%3\">]>")
+            .arg(token, t.sign, expira);
     const QString respuesta =
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><loginTicketResponse version=\"1.0\">"
-                       "<header><source>CN=wsaa, O=AFIP, C=AR</source><destination>SERIALNUMBER=CUIT %1</destination>"
-                       "<uniqueId>%2</uniqueId><generationTime>%3</generationTime><expirationTime>%4</expirationTime>"
-                       "</header><credentials><token>%5</token><sign>%6</sign></credentials></loginTicketResponse>")
-            .arg(cuit)
-            .arg(ahora.toSecsSinceEpoch())
-            .arg(ahora.toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate), t.expira.toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate),
-                 token, t.sign);
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>%1<loginTicketResponse version=\"1.0\">"
+                       "<header><source>CN=wsaa, O=AFIP, C=AR</source><destination>SERIALNUMBER=CUIT %2</destination>"
+                       "<uniqueId>%3</uniqueId><generationTime>%4</generationTime><expirationTime>%5</expirationTime>"
+                       "</header><credentials><token>%6</token><sign>%7</sign></credentials></loginTicketResponse>")
+            .arg(entidades ? declaraciones : QString(), cuit, QString::number(ahora.toSecsSinceEpoch()), generado,
+                 entidades ? QStringLiteral("&e;") : expira, entidades ? QStringLiteral("&t;") : token,
+                 entidades ? QStringLiteral("&s;") : t.sign);
     return {200, Sobre("<loginCmsResponse xmlns=\"http://wsaa.view.sua.dvadac.desein.afip.gov\"><loginCmsReturn>" +
                        respuesta.toHtmlEscaped().toUtf8() + "</loginCmsReturn></loginCmsResponse>")};
 }
