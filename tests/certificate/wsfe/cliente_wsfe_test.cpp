@@ -243,26 +243,34 @@ TEST_F(ClienteWSFETest, ElTicketSeGuardaYSeReusaHastaPocoAntesDeVencer) {
     ASSERT_TRUE(Cliente(otra)->Autenticar(m_->crt, m_->key, otra.urlWSAA()));
     EXPECT_EQ(otra.loginsRecibidos, 1);
 
-    // Near its expiry the ticket is no longer used: the service is asked again (and, its own
-    // ticket still valid, refuses as the real one does).
-    const QDateTime casiVencido = QDateTime::currentDateTime().addSecs(12 * 3600 - 5 * 60);
-    plataforma::FijaReloj([casiVencido] { return casiVencido; });
-    auto tercero = Cliente(s);
-    EXPECT_FALSE(tercero->Autenticar(m_->crt, m_->key, s.urlWSAA()));
-    EXPECT_EQ(s.loginsRecibidos, 2);
-    EXPECT_TRUE(tercero->UltimoError().contains(QStringLiteral("coe.alreadyAuthenticated")))
-        << tercero->UltimoError().toStdString();
-
-    // Another certificate of the same holder, same address: its own ticket, not the first one's.
+    // Another certificate at the same address: its own ticket, not the first one's.
     auto otroCertificado = Cliente(s);
     ASSERT_TRUE(otroCertificado->Autenticar(m_->crtSegundo, m_->keySegundo, s.urlWSAA()))
         << otroCertificado->UltimoError().toStdString();
+    EXPECT_EQ(s.loginsRecibidos, 2);
+    EXPECT_EQ(QDir(wsfe::CarpetaTickets()).entryList(QDir::Files).size(), 3);
+
+    // Near its expiry the ticket is not taken as it is: the service is asked again. Its own
+    // ticket still valid, it refuses as the real one does, and the kept ticket, not yet past its
+    // end, serves after all.
+    const QDateTime inicio = QDateTime::currentDateTime();
+    const QDateTime casiVencido = inicio.addSecs(12 * 3600 - 5 * 60);
+    plataforma::FijaReloj([casiVencido] { return casiVencido; });
+    auto tercero = Cliente(s);
+    ASSERT_TRUE(tercero->Autenticar(m_->crt, m_->key, s.urlWSAA())) << tercero->UltimoError().toStdString();
     EXPECT_EQ(s.loginsRecibidos, 3);
-    // Kept: the other address's ticket and this one (the first, nearly expired, was dropped).
-    EXPECT_EQ(QDir(wsfe::CarpetaTickets()).entryList(QDir::Files).size(), 2);
-    // Nor does the first certificate take the second one's ticket: it asks (and is refused again).
-    EXPECT_FALSE(Cliente(s)->Autenticar(m_->crt, m_->key, s.urlWSAA()));
+    EXPECT_EQ(tercero->UltimoError(), QString());
+    tercero->UltimoComprobanteAutorizado(1, 1, nro, ok);
+    EXPECT_TRUE(ok) << tercero->UltimoError().toStdString();
+
+    // Past its end it is dropped, and the service gives a new one.
+    const QDateTime vencido = inicio.addSecs(12 * 3600 + 60);
+    plataforma::FijaReloj([vencido] { return vencido; });
+    auto cuarto = Cliente(s);
+    ASSERT_TRUE(cuarto->Autenticar(m_->crt, m_->key, s.urlWSAA())) << cuarto->UltimoError().toStdString();
     EXPECT_EQ(s.loginsRecibidos, 4);
+    cuarto->UltimoComprobanteAutorizado(1, 1, nro, ok);
+    EXPECT_TRUE(ok) << cuarto->UltimoError().toStdString();
 }
 
 }  // namespace
