@@ -168,6 +168,8 @@ TEST_F(ClienteWSFETest, ConsultaRechazadaOFallida) {
     } casos[] = {
         {"CUIT que el certificado no representa", 20999999995.0, ModoServicio::Normal,
          "600 - ValidacionDeToken: No apareció CUIT en lista de relaciones: 20999999995"},
+        {"dos errores", kCuit, ModoServicio::DosErrores,
+         "10015 - Campo PtoVta inválido; 10016 - Campo CbteTipo <1> no habilitado"},
         {"HTTP 500 con falla SOAP", kCuit, ModoServicio::Falla500, "Servicio momentáneamente no disponible (soap:Server)"},
         {"servicio que no responde", kCuit, ModoServicio::Silencio, "Se agotó el tiempo de espera"},
         {"respuesta desmedida", kCuit, ModoServicio::Enorme, "La respuesta de http://127.0.0.1:"},

@@ -336,6 +336,9 @@ RespuestaPrueba ServiciosAfipPrueba::Consulta(const PedidoHttp& p) {
     const auto t = tickets_.constFind(token);
     if (t == tickets_.cend() || t->sign != sign || t->expira < plataforma::Ahora())
         errores = "<Err><Code>600</Code><Msg>ValidacionDeToken: Error al verificar hash: VerificacionDeHash</Msg></Err>";
+    else if (modoWSFE == Modo::DosErrores)
+        errores = "<Err><Code>10015</Code><Msg>Campo PtoVta inv&#225;lido</Msg></Err>"
+                  "<Err><Code>10016</Code><Msg>Campo CbteTipo &lt;1&gt; no habilitado</Msg></Err>";
     else if (!QRegularExpression(QStringLiteral("^\\d{11}$")).match(QString::fromUtf8(cuitRecibido)).hasMatch() ||
              QString::fromUtf8(cuitRecibido) != t->cuit)
         errores = "<Err><Code>600</Code><Msg>ValidacionDeToken: No apareci&#243; CUIT en lista de relaciones: " +
