@@ -315,8 +315,9 @@ RespuestaPrueba ServiciosAfipPrueba::Consulta(const PedidoHttp& p) {
                      "<FECompUltimoAutorizadoResponse xmlns=\"http://ar.gov.afip.dif.FEV1/\">"
                      "<FECompUltimoAutorizadoResult><PtoVta>3</PtoVta><CbteTipo>1</CbteTipo><CbteNro>&n;</CbteNro>"
                      "</FECompUltimoAutorizadoResult></FECompUltimoAutorizadoResponse></soap:Body></soap:Envelope>"};
-    if (p.cabeceras.value("soapaction") != "\"http://ar.gov.afip.dif.FEV1/FECompUltimoAutorizado\"")
-        return Falla(QStringLiteral("soap:Client"), QStringLiteral("SOAPAction desconocida"));
+    if (p.cabeceras.value("soapaction") != "\"http://ar.gov.afip.dif.FEV1/FECompUltimoAutorizado\"" ||
+        !p.cabeceras.value("content-type").startsWith("text/xml"))
+        return Falla(QStringLiteral("soap:Client"), QStringLiteral("SOAPAction o tipo de contenido desconocidos"));
 
     auto campo = [&p](const QList<Paso>& resto, bool* hay) {
         return EnRuta(p.cuerpo, QList<Paso>{{kNsSoap, "Envelope"}, {kNsSoap, "Body"}, {kNsFe, "FECompUltimoAutorizado"}} + resto,
