@@ -136,6 +136,15 @@ TEST(CapaAdo, RecorridoBofEofYCampos) {
         rs.Close();
         EXPECT_EQ(NumeroDe([&] { rs.Close(); }), 3704);
     }
+    // names with accents, whatever form the name is given in
+    g.Responde("FROM ACENTOS", pruebas::Respuesta::Filas({"Año", "Descripción"}, {{2024, "x"}}));
+    Recordset acentos;
+    acentos.Open("SELECT * FROM ACENTOS", &c);
+    EXPECT_EQ(acentos.Fields("AÑO").Value().toInt(), 2024);
+    EXPECT_EQ(acentos.Fields(QStringLiteral("año")).Value().toInt(), 2024);
+    EXPECT_EQ(acentos.Fields(QLatin1String("A\xf1o")).Value().toInt(), 2024);
+    EXPECT_EQ(acentos.Fields(" descripción ").Value().toString(), "x");
+    EXPECT_EQ(acentos.Fields().IndiceDe("Ano"), -1);
     g.Responde("FROM TIPADA", pruebas::Respuesta::FilasTipadas({Columna{"Monto", adCurrency, 8}}, {{12.5}}));
     Recordset tipada;
     tipada.Open("SELECT * FROM TIPADA", &c);

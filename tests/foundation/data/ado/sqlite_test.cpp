@@ -243,6 +243,20 @@ TEST_F(BaseSqlite, TiposTamanosYValores) {
     auto nulo = cn.Execute("SELECT VALORAUX FROM TA_CONFIGURACION WHERE CLAVE = 'Servidor'");
     EXPECT_TRUE(nulo->Fields(0).Value().isNull());
     EXPECT_TRUE(nulo->Fields(0).Value().isValid());
+    // nulls in number columns between text ones, row after row of the same result
+    cn.Execute("INSERT INTO TIPOS (A, J, H) VALUES (NULL, 'segunda', NULL); INSERT INTO TIPOS (A, J, H) VALUES (7, NULL, 2.5)");
+    Recordset filas;
+    filas.Open("SELECT J, A, K, H FROM TIPOS ORDER BY rowid", &cn);
+    QStringList vistas;
+    for (; !filas.EOF_(); filas.MoveNext()) {
+        QStringList f;
+        for (const char* c : {"J", "A", "K", "H"}) {
+            const QVariant v = filas.Fields(c).Value();
+            f << (v.isNull() ? QString("null") : v.toString());
+        }
+        vistas << f.join(',');
+    }
+    EXPECT_EQ(vistas, QStringList({"texto,1,memo,1.5", "segunda,null,null,null", "null,7,null,2.5"}));
 }
 
 TEST_F(BaseSqlite, AltaYCambioConParametros) {
