@@ -545,8 +545,15 @@ void Recordset::Update() {
         if (!original) Lanza(kErrSinRegistroActual, kOrigenRecordset);
         QStringList asignaciones;
         for (const QString& n : nombres) asignaciones << n + QStringLiteral(" = ?");
-        // The row is found by its primary key, else by all its original values.
-        QStringList clave = s.clavePrimaria(d.tabla);
+        // The row is found by its primary key, else by all its original values. Asking for
+        // the key is a request of its own: a rowset still being read goes into memory first.
+        cd.terminaFlujo();
+        QStringList clave;
+        try {
+            clave = s.clavePrimaria(d.tabla);
+        } catch (const FalloProveedor& f) {
+            cd.falla(f.errores());
+        }
         QStringList condiciones;
         auto agrega = [&](int i) {
             const QString n = s.citaIdentificador(d.cols[i].nombre);

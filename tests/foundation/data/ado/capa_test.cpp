@@ -231,3 +231,28 @@ TEST(CapaAdo, TablaDeEstadosANumeros) {
               "Unable to connect: Adaptive Server is unavailable");
     EXPECT_EQ(LimpiaDescripcion("Invalid object name 'X [1]'."), "Invalid object name 'X [1]'.");
 }
+
+TEST(CapaAdo, UnaSolaRespuestaActivaPorConexion) {
+    // the scripted link refuses any request while a rowset is unread, as a TDS link does
+    pruebas::ProveedorGuionado g;
+    g.Responde("FROM LARGA", pruebas::Respuesta::Filas({"A"}, {{1}, {2}, {3}}));
+    g.Responde("FROM CFG", pruebas::Respuesta::Filas({"CLAVE", "VALOR"}, {{"k", "v"}}));
+    g.FijaClavePrimaria("CFG", {"CLAVE"});
+    Connection c;
+    c.Open("Provider=SQLOLEDB;Server=x;");
+    Recordset cfg;
+    cfg.Open("SELECT * FROM CFG", &c, adOpenDynamic, adLockOptimistic);
+    cfg.Fields("VALOR") = QString("w");
+    Recordset larga;
+    larga.Open("SELECT A FROM LARGA", &c);
+    ASSERT_TRUE(larga.LeeEnFlujo());
+    cfg.Update();  // the key question and the UPDATE wait for the rest of LARGA
+    EXPECT_EQ(g.sentencias().last(), "UPDATE CFG SET \"VALOR\" = ? WHERE \"CLAVE\" = ?");
+    c.OpenSchema(adSchemaTables);
+    c.setDefaultDatabase("otra");
+    c.BeginTrans();
+    c.CommitTrans();
+    QList<int> leidas;
+    for (; !larga.EOF_(); larga.MoveNext()) leidas << larga.Fields("a").Value().toInt();
+    EXPECT_EQ(leidas, QList<int>({1, 2, 3}));
+}
