@@ -690,8 +690,9 @@ RecordsetPtr Connection::Execute(const QString& commandText, int32_t* recordsAff
     bool conCuenta = false;
     int64_t cuenta = 0;
     QVector<Error> primerFallo;
-    try {
-        do {
+    // A result that fails while its rows are read does not stop the statements after it.
+    for (bool mas = true; mas;) {
+        try {
             const QVector<Error> f = r->fallo();
             if (!f.isEmpty()) {
                 if (primerFallo.isEmpty()) primerFallo = f;
@@ -706,9 +707,15 @@ RecordsetPtr Connection::Execute(const QString& commandText, int32_t* recordsAff
                 conCuenta = true;
                 cuenta = r->filasAfectadas();
             }
-        } while (r->siguiente());
-    } catch (const FalloProveedor& f) {
-        if (primerFallo.isEmpty()) primerFallo = f.errores();
+        } catch (const FalloProveedor& f) {
+            if (primerFallo.isEmpty()) primerFallo = f.errores();
+        }
+        try {
+            mas = r->siguiente();
+        } catch (const FalloProveedor& f) {
+            if (primerFallo.isEmpty()) primerFallo = f.errores();
+            mas = false;
+        }
     }
     if (recordsAffected) *recordsAffected = static_cast<int32_t>(cuenta);
     if (!primerFallo.isEmpty()) d_->falla(primerFallo);

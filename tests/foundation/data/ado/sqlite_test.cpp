@@ -113,6 +113,13 @@ TEST_F(BaseSqlite, EjecutaYErroresDeSentenciaConSusNumeros) {
     EXPECT_EQ(NumeroDe([&] { cn.Execute("INSERT INTO NO_HAY VALUES (1); INSERT INTO NUMEROS VALUES (1003)"); }),
               plataforma::kErrNoTabla);
     EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS WHERE N = 1003")->Fields(0).Value().toInt(), 1);
+    // nor does one that fails on its third row
+    EXPECT_NE(NumeroDe([&] {
+                  cn.Execute("SELECT CASE WHEN N = 3 THEN abs(-9223372036854775807 - 1) ELSE N END FROM NUMEROS "
+                             "ORDER BY N; INSERT INTO NUMEROS VALUES (1004)");
+              }),
+              0);
+    EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS WHERE N = 1004")->Fields(0).Value().toInt(), 1);
     struct Caso {
         const char* sql;
         int32_t numero;
