@@ -382,7 +382,9 @@ bool FrmCertificado::GrabarDatos() {
     d.rutaKey = TxtRutaKey->text();
     d.homologacion = ChkModo[1]->isChecked();
     d.rutaCsr = TxtRutaCsr->text();
-    if (plataforma::EscribeArchivoEntero(RutaConfiguracion_, certificado::TextoConfiguracion(d))) return true;
+    // A file found with other letter case keeps its spelling.
+    const QString destino = plataforma::RutaParaEscribir(RutaConfiguracion_);
+    if (plataforma::EscribeArchivoEntero(destino, certificado::TextoConfiguracion(d))) return true;
     MsgBox(QStringLiteral("No se pudo grabar la configuración en ") + RutaConfiguracion_, vbCritical, kAviso);
     return false;
 }
@@ -397,6 +399,10 @@ void FrmCertificado::LblObtenerKey_Click() {
     // The waits below run the event loop: a second click must not start another run.
     if (ocupado_) return;
     ocupado_ = true;
+    struct Libera {
+        bool& b;
+        ~Libera() { b = false; }
+    } libera{ocupado_};
     QString msg, rutaKey, rutaCsr;
     const bool ok = GenerarClave(msg, rutaKey, rutaCsr);
     if (ok) {
@@ -414,7 +420,6 @@ void FrmCertificado::LblObtenerKey_Click() {
         if (ok) OcultaTodaLaAyuda();
         MostrarAyuda(3, false);
     }
-    ocupado_ = false;
 }
 
 bool FrmCertificado::ExisteOpenssl(QString& ruta) {

@@ -656,9 +656,11 @@ void Connection::setDefaultDatabase(const QString& nombre) {
 }
 
 void Connection::Open(const QString& connectionString, const QString& userId, const QString& password, int) {
+    // Cleared before anything can fail, so a 3705 is never read together with an older
+    // provider error.
+    d_->errores.Clear();
     if (d_->sesion) Lanza(kErrNoPermitidoAbierto, kOrigenConexion);
     if (!connectionString.isEmpty()) d_->cadena = connectionString;
-    d_->errores.Clear();
     const CadenaConexion cadena(d_->cadena);
     const std::shared_ptr<Proveedor> p = BuscaProveedor(cadena.valor(QStringLiteral("Provider")));
     if (!p) Lanza(kErrProveedorNoEncontrado, kOrigenConexion);

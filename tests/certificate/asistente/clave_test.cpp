@@ -276,3 +276,45 @@ TEST_F(Clave, DialogoDeOpenssl) {
 }
 
 }  // namespace
+
+namespace {
+
+// A command file that cannot be written goes to the error box: 4 repeats, 5 goes on, others leave.
+TEST_F(Clave, ArchivoDeComandosQueNoSeEscribeVaAlCuadroDeError) {
+    PreparaOpenssl(QStandardPaths::findExecutable(QStringLiteral("openssl")));
+    ASSERT_TRUE(QDir().mkpath(CarpetaTrabajo() + QStringLiteral("/GeneraKey.cmd")));  // a folder in its place
+    struct Caso {
+        const char* nombre;
+        QList<int> respuestas;
+        int cuadrosDeError;
+        QString mensajeFinal;  // "" = none after the error boxes
+    } casos[] = {
+        {"anular", {plataforma::vbAbort}, 1, ""},
+        {"reintentar y anular", {plataforma::vbRetry, plataforma::vbAbort}, 2, ""},
+        {"ignorar", {plataforma::vbIgnore}, 1, "No se genero el certificado privada.key"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        mensajes.reset();
+        mensajes = std::make_unique<pruebas::MensajesGrabados>(plataforma::vbAbort);
+        for (int r : c.respuestas) mensajes->Responde({r});
+        auto v = Abre();
+        Control<QLineEdit>(*v, "TxtCUIT")->setText(QStringLiteral("20123456786"));
+        Dialogo sinDialogo(*v, {});
+        Clic(*v, "LblObtenerKey");
+        const auto& l = mensajes->lista();
+        ASSERT_EQ(l.size(), c.cuadrosDeError + (c.mensajeFinal.isEmpty() ? 0 : 1));
+        for (int i = 0; i < c.cuadrosDeError; ++i) {
+            EXPECT_EQ(l[i].estilo, 18);
+            EXPECT_TRUE(l[i].texto.startsWith(QStringLiteral("Ha ocurrido el Siguiente Error"))) << l[i].texto.toStdString();
+        }
+        if (!c.mensajeFinal.isEmpty()) {
+            EXPECT_EQ(l.last().texto, c.mensajeFinal);
+        }
+        EXPECT_TRUE(Control<QLineEdit>(*v, "TxtRutaKey")->text().isEmpty());
+        EXPECT_FALSE(gTarnel2Progreso().Abierto());
+        EXPECT_EQ(sinDialogo.veces, 0);
+    }
+}
+
+}  // namespace

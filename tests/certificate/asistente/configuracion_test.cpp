@@ -115,6 +115,17 @@ TEST_F(Config, ArchivoQueNoSePuedeGrabarAvisaYLaVentanaSigue) {
     EXPECT_TRUE(QFileInfo(RutaConfiguracion()).isDir());
 }
 
+TEST_F(Config, ArchivoConOtrasMayusculasSeLeeYSeReemplaza) {
+    const QString mayusculas = Carpeta(QStringLiteral("programa/CFGELECTRONICA.TXT"));
+    ASSERT_TRUE(pruebas::EscribeBytes(mayusculas, "1\r\n2\r\n3\r\nH\r\n5\r\n"));
+    auto v = Abre();
+    EXPECT_EQ(Control<QLineEdit>(*v, "TxtRutaCsr")->text(), QStringLiteral("5"));
+    Control<QLineEdit>(*v, "TxtPDV")->setText(QStringLiteral("7"));
+    ASSERT_TRUE(v->GrabarDatos());
+    EXPECT_EQ(pruebas::LeeBytes(mayusculas), QByteArray("1\r\n7\r\n3\r\nH\r\n5\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(RutaConfiguracion()));
+}
+
 TEST_F(Config, CerrarSinAceptarNoGraba) {
     auto v = Abre();
     v->show();
