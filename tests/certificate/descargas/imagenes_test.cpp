@@ -165,3 +165,22 @@ TEST_F(Imagenes, ListaCacheadaNoSeSirveVieja) {
     EXPECT_EQ(m.CantidadImagenes, 3);
     EXPECT_EQ(servidor->cuenta(camino("lista.txt")), 2);
 }
+
+TEST_F(Imagenes, EnlaceEnLaCarpetaNoSeSigueYElNombreVaCodificado) {
+    // A link planted under a listed name must not carry the download outside the folder.
+    const QString canario = ruta("afuera/canario.jpg");
+    ASSERT_TRUE(pruebas::EscribeBytes(canario, "canario"));
+    ASSERT_TRUE(QFile::link(canario, local("PB_l.jpg")));
+    servidor->fija(camino("lista.txt"), Respuesta{200, "PB_l.jpg\nPB_#1 a%.jpg\n"});
+    servidor->fija(camino("PB_l.jpg"), Respuesta{200, Jpeg(21)});
+    servidor->fija(camino("PB_%231%20a%25.jpg"), Respuesta{200, Jpeg(22)});
+
+    ModDescargaIMG m;
+    bool falla = false;
+    m.DescargarImagenesWeb(carpeta(), falla);
+    EXPECT_FALSE(falla);
+    EXPECT_EQ(pruebas::LeeBytes(canario), "canario");
+    EXPECT_FALSE(QFileInfo(local("PB_l.jpg")).isSymLink());
+    EXPECT_EQ(pruebas::LeeBytes(local("PB_l.jpg")), Jpeg(21));
+    EXPECT_EQ(pruebas::LeeBytes(local("PB_#1 a%.jpg")), Jpeg(22));
+}

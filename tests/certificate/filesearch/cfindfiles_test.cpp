@@ -151,6 +151,8 @@ TEST(cFindFiles, Patrones) {
         {"a?c*", {"abd=1", "AXc.txt=1"}, "AXc.txt", {"a?c*"}},
         {"", {"b=1", "a/"}, "a", {"*.*"}},
         {"*.tar.gz;*.zip", {"x.tar.gz=1"}, kSinTocar, {"tar.gz", "zip"}},
+        // Accented extensions compare without case too.
+        {"*.png;*.ñu", {"b.txt=1", "c.Ñu=1"}, "c.Ñu", {"png", "ñu"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.patron);
