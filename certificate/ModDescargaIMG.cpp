@@ -66,10 +66,12 @@ void ModDescargaIMG::DescargarImagenesWeb(const QString& carpeta, bool& falla) {
     }
     QStringList lineas;
     plataforma::LeeLineas(lista, &lineas);  // unreadable: no lines
+    // Without its folder a picture would land in "/" or the working folder.
+    const bool hayCarpeta = !carpeta.isEmpty() && QFileInfo(carpeta).isDir();
     CantidadImagenes = 0;
     for (const QString& linea : lineas) {
         ++CantidadImagenes;
-        if (linea.isEmpty()) continue;
+        if (linea.isEmpty() || !hayCarpeta) continue;
         // Names come from the network: only plain names inside the picture folder.
         if (!NombreSimple(linea)) continue;
         const QString local = plataforma::Ruta(carpeta, linea);
@@ -85,7 +87,7 @@ void ModDescargaIMG::DescargarImagenesWeb(const QString& carpeta, bool& falla) {
 }
 
 void ModDescargaIMG::MostrarImagenPublicidad(QLabel* PicPublicidad, const QString& carpeta) {
-    const QStringList nombres = ListaJpg(carpeta);
+    const QStringList nombres = carpeta.isEmpty() ? QStringList() : ListaJpg(carpeta);
     QStringList pb;
     for (const QString& n : nombres)
         if (n.startsWith(QLatin1String("PB_"), Qt::CaseInsensitive)) pb << n;

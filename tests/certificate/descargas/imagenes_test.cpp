@@ -184,3 +184,21 @@ TEST_F(Imagenes, EnlaceEnLaCarpetaNoSeSigueYElNombreVaCodificado) {
     EXPECT_EQ(pruebas::LeeBytes(local("PB_l.jpg")), Jpeg(21));
     EXPECT_EQ(pruebas::LeeBytes(local("PB_#1 a%.jpg")), Jpeg(22));
 }
+
+TEST_F(Imagenes, SinCarpetaNoSeBajaNiBorraNingunaImagen) {
+    servidor->fija(camino("lista.txt"), Respuesta{200, "PB_sin_carpeta_a.jpg\r\nPB_sin_carpeta_b.jpg\r\n"});
+    for (const QString& carpetaDada : {QString(), ruta("no-existe")}) {
+        SCOPED_TRACE(carpetaDada.toStdString());
+        ModDescargaIMG m;
+        bool falla = false;
+        m.DescargarImagenesWeb(carpetaDada, falla);
+        EXPECT_FALSE(falla);
+        EXPECT_EQ(m.CantidadImagenes, 2);
+        EXPECT_EQ(servidor->cuenta(camino("PB_sin_carpeta_a.jpg")), 0);
+        EXPECT_FALSE(QFile::exists(QStringLiteral("/PB_sin_carpeta_a.jpg")));
+        QLabel caja;
+        m.MostrarImagenPublicidad(&caja, carpetaDada);
+        EXPECT_TRUE(caja.pixmap().isNull());
+        EXPECT_EQ(m.LinkPublicidad, QString());
+    }
+}
