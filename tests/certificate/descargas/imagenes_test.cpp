@@ -202,3 +202,23 @@ TEST_F(Imagenes, SinCarpetaNoSeBajaNiBorraNingunaImagen) {
         EXPECT_EQ(m.LinkPublicidad, QString());
     }
 }
+
+TEST_F(Imagenes, CarpetaQueOtrosPuedenEscribirNoSeToca) {
+    servidor->fija(camino("lista.txt"), Respuesta{200, "PB_a.jpg\r\n"});
+    servidor->fija(camino("PB_a.jpg"), Respuesta{200, Jpeg(11)});
+    ASSERT_TRUE(pruebas::EscribeBytes(local("PB_a.jpg"), "vieja"));
+    const auto propio = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    ASSERT_TRUE(QFile::setPermissions(carpeta(), propio | QFile::WriteOther | QFile::ExeOther | QFile::ReadOther));
+    ModDescargaIMG m;
+    bool falla = false;
+    m.DescargarImagenesWeb(carpeta(), falla);
+    EXPECT_FALSE(falla);
+    EXPECT_EQ(m.CantidadImagenes, 1);
+    EXPECT_EQ(pruebas::LeeBytes(local("PB_a.jpg")), "vieja");
+    EXPECT_EQ(servidor->cuenta(camino("PB_a.jpg")), 0);
+
+    // The same folder kept private: the picture is replaced.
+    ASSERT_TRUE(QFile::setPermissions(carpeta(), propio));
+    m.DescargarImagenesWeb(carpeta(), falla);
+    EXPECT_EQ(pruebas::LeeBytes(local("PB_a.jpg")), Jpeg(11));
+}
