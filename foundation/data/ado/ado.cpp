@@ -110,6 +110,7 @@ struct RecordsetDatos {
         actual.clear();
         buffer.clear();
         tocado.clear();
+        falloPendiente.clear();
         edicion = adEditNone;
         estado = adStateClosed;
         bof = eof = true;
@@ -445,6 +446,9 @@ void Recordset::MoveNext() {
     if (d.pos >= static_cast<long>(d.filas.size())) {
         d.pos = static_cast<long>(d.filas.size());
         d.eof = true;
+        // The rows were cut short by a failure while they were read into memory.
+        if (!d.falloPendiente.isEmpty() && d.conexion)
+            d.conexion->datos().falla(std::exchange(d.falloPendiente, {}));
     }
 }
 

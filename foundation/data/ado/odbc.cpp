@@ -758,6 +758,9 @@ std::unique_ptr<Sesion> Conecta(const QString& cadenaOdbc, Motor motor, const QS
                                           &largo, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(r)) {
         QVector<Error> e = Diagnosticos(SQL_HANDLE_DBC, dbc, motor, origen);
+        // A login that runs out of time is a failed connection, not a statement timeout.
+        for (Error& x : e)
+            if (x.Number == kErrTiempoAgotado) x.Number = plataforma::kErrFallo;
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         throw FalloProveedor(e);
     }

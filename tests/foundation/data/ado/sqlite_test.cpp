@@ -205,6 +205,23 @@ TEST_F(BaseSqlite, RecorridoEnFlujoYOtraSentenciaEnMedio) {
     EXPECT_TRUE(vacio.BOF());
     EXPECT_TRUE(vacio.EOF_());
     EXPECT_EQ(NumeroDe([&] { vacio.Fields("N").Value(); }), 3021);
+    // a failure met while the rest is read into memory is raised where the rows end
+    Recordset roto;
+    roto.Open("SELECT CASE WHEN N = 20 THEN abs(-9223372036854775807 - 1) ELSE N END AS V FROM NUMEROS", &cn);
+    for (int i = 0; i < 10; ++i) roto.MoveNext();
+    cn.Execute("SELECT 1");
+    int32_t alFinal = 0;
+    long leidas = 10;
+    try {
+        for (; !roto.EOF_(); roto.MoveNext()) ++leidas;
+    } catch (const ErrorApp& e) {
+        alFinal = e.numero();
+    }
+    EXPECT_EQ(leidas, 19);
+    EXPECT_NE(alFinal, 0);
+    EXPECT_TRUE(roto.EOF_());
+    EXPECT_GE(cn.Errors().Count(), 1);
+    roto.Close();
     // closing a streaming recordset early lets the connection go on
     Recordset corto;
     corto.Open("SELECT N FROM NUMEROS", &cn);
