@@ -9,7 +9,6 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("certificado"));
-    QApplication::setOrganizationName(QStringLiteral("certificado"));
 #ifdef CON_ASISTENTE
     return certificado::Arranca(app);
 #else

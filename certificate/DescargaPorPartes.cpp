@@ -43,7 +43,8 @@ bool DescargaPorPartes::iniciar(const QUrl& url, const QString& destino) {
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
         if (!reply_ || !error_.isEmpty()) return;
         const int estado = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (estado == 0 || reply_->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) return;
+        // A redirect is followed by the manager; the target's answer comes next.
+        if (estado == 0 || (estado >= 300 && estado <= 399 && reply_->hasRawHeader("Location"))) return;
         if (estado < 200 || estado > 299) {
             error_ = QStringLiteral("El servidor respondió %1 %2.")
                          .arg(estado)
@@ -87,6 +88,11 @@ void DescargaPorPartes::alTerminar() {
             error_ = total_ >= 0 && recibidos_ < total_
                          ? QStringLiteral("La descarga se interrumpió: se recibieron %1 de %2 bytes.").arg(recibidos_).arg(total_)
                          : QStringLiteral("No se pudo descargar el archivo: %1.").arg(reply_->errorString());
+        else if (const int estado = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                 estado < 200 || estado > 299)
+            error_ = QStringLiteral("El servidor respondió %1 %2.")
+                         .arg(estado)
+                         .arg(reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
         else if (total_ < 0)
             error_ = QStringLiteral("El servidor no informó el tamaño del archivo (Content-length).");
         else if (recibidos_ != total_)

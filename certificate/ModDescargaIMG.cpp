@@ -16,12 +16,22 @@
 #include <QNetworkDiskCache>
 #include <QPixmap>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 // Resources of a static library are registered by hand, outside any namespace.
 static void RegistraRecursos() { Q_INIT_RESOURCE(recursos); }
 
 namespace {
 QString CarpetaWeb() {
     return plataforma::SitioWeb() + QStringLiteral(CFG_CARPETA_IMAGENES) + plataforma::NombreEjecutable();
+}
+
+// A real folder (not a link) of this user that no one else can write in.
+bool CarpetaPropia(const QString& carpeta) {
+    struct stat st {};
+    if (carpeta.isEmpty() || ::lstat(QFile::encodeName(carpeta).constData(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0022) == 0;
 }
 
 // Regular files of the folder matching "*.jpg", in the old listing order.
@@ -69,10 +79,13 @@ void ModDescargaIMG::DescargarImagenesWeb(const QString& carpeta, bool& falla) {
     }
     QStringList lineas;
     plataforma::LeeLineas(lista, &lineas);  // unreadable: no lines
+    // Without its folder a picture would land in "/" or the working folder; in a folder
+    // others can write, a planted entry could redirect what is deleted or written.
+    const bool hayCarpeta = CarpetaPropia(carpeta);
     CantidadImagenes = 0;
     for (const QString& linea : lineas) {
         ++CantidadImagenes;
-        if (linea.isEmpty()) continue;
+        if (linea.isEmpty() || !hayCarpeta) continue;
         // Names come from the network: only plain names inside the picture folder.
         if (!NombreSimple(linea)) continue;
         const QString local = plataforma::Ruta(carpeta, linea);
@@ -88,7 +101,7 @@ void ModDescargaIMG::DescargarImagenesWeb(const QString& carpeta, bool& falla) {
 }
 
 void ModDescargaIMG::MostrarImagenPublicidad(QLabel* PicPublicidad, const QString& carpeta) {
-    const QStringList nombres = ListaJpg(carpeta);
+    const QStringList nombres = carpeta.isEmpty() ? QStringList() : ListaJpg(carpeta);
     QStringList pb;
     for (const QString& n : nombres)
         if (n.startsWith(QLatin1String("PB_"), Qt::CaseInsensitive)) pb << n;

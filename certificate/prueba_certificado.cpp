@@ -56,6 +56,10 @@ void FrmCertificado::LblProbarCRT_Click() {
     } catch (const std::exception& e) {
         valido = false;
         msg = QStringLiteral("No se pudo probar el certificado: %1").arg(QString::fromUtf8(e.what()));
+    } catch (...) {
+        // Whatever the client throws, the window stays and says so.
+        valido = false;
+        msg = QStringLiteral("No se pudo probar el certificado: error desconocido.");
     }
     ocupado_ = false;
     if (valido)

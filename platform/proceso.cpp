@@ -43,6 +43,13 @@ ResultadoProceso EjecutaYEspera(const QString& programa, const QStringList& argu
     if (!terminado) bucle.exec();
     if (p.error() == QProcess::FailedToStart) return r;
     r.iniciado = true;
+    if (!terminado) {
+        // The loop was ended from outside (the program is quitting): the run did not complete.
+        p.kill();
+        p.waitForFinished(2000);
+        r.normal = false;
+        return r;
+    }
     r.salida += p.readAll();
     r.normal = p.exitStatus() == QProcess::NormalExit;
     r.codigo = p.exitCode();

@@ -124,8 +124,13 @@ std::string ExtensionDe(const std::string& nombre) {
     const auto p = nombre.rfind('.');
     if (p == std::string::npos) return {};
     std::string e = nombre.substr(p + 1);
-    for (char& c : e)
+    bool ascii = true;
+    for (char& c : e) {
+        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    // Accented letters are lowered like the patterns are.
+    if (!ascii) e = QString::fromUtf8(e.data(), static_cast<qsizetype>(e.size())).toLower().toStdString();
     return e;
 }
 

@@ -93,6 +93,10 @@ struct Ticket {
         return !token.isEmpty() && !sign.isEmpty() && expira.isValid() &&
                plataforma::Ahora().secsTo(expira) > kMargenSegundos;
     }
+    // Still good for one query.
+    bool sinVencer() const {
+        return !token.isEmpty() && !sign.isEmpty() && expira.isValid() && plataforma::Ahora().secsTo(expira) > 60;
+    }
 };
 
 Ticket LeeTicket(const QString& ruta) {
@@ -153,7 +157,7 @@ bool ClienteWSFEServicios::Autenticar(const QString& rutaCrt, const QString& rut
         expira_ = guardado.expira;
         return true;
     }
-    if (QFile::exists(archivo)) QFile::remove(archivo);
+    if (!guardado.sinVencer() && QFile::exists(archivo)) QFile::remove(archivo);
 
     const QByteArray cms = credencial.Firma(PedidoDeTicket(plataforma::Ahora()), error_);
     if (cms.isEmpty()) return false;
@@ -168,6 +172,15 @@ bool ClienteWSFEServicios::Autenticar(const QString& rutaCrt, const QString& rut
     if (hojas) {
         const QString falla = TextoFalla(*hojas);
         if (!falla.isEmpty()) {
+            // The service refuses a new ticket while its last one lasts: the kept one, near its
+            // end but not past it, is that one and still serves.
+            if (falla.contains(QStringLiteral("alreadyAuthenticated")) && guardado.sinVencer()) {
+                error_.clear();
+                token_ = guardado.token;
+                sign_ = guardado.sign;
+                expira_ = guardado.expira;
+                return true;
+            }
             error_ = falla;
             return false;
         }

@@ -724,7 +724,8 @@ QVariant DB_Dll::BuscaMaximo(const QString& QueTabla, const QString& QueCampo, c
             TrimBlancos(v.toString()).startsWith(u'0')) {
             extendida = true;
             const QString c = Condicion.isValid() ? Condicion.toString() : QString();
-            Condicion = c.isEmpty() ? QStringLiteral(" substring(ltrim(idarticulo),1,1)<>'0'")
+            // A blank condition is no condition (no WHERE above): never "WHERE and …".
+            Condicion = TrimBlancos(c).isEmpty() ? QStringLiteral(" substring(ltrim(idarticulo),1,1)<>'0'")
                                     : c + QStringLiteral(" and substring(ltrim(idarticulo),1,1)<>'0'");
             continue;
         }

@@ -1,6 +1,8 @@
 #include "foundation/data/ado/ado.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
+#include <type_traits>
 #include <set>
 
 #include "foundation/data/ado/proveedor.h"
@@ -108,6 +110,7 @@ struct RecordsetDatos {
         actual.clear();
         buffer.clear();
         tocado.clear();
+        falloPendiente.clear();
         edicion = adEditNone;
         estado = adStateClosed;
         bof = eof = true;
@@ -177,17 +180,45 @@ const Error& Errors::Item(int indice) const {
 
 int Fields::Count() const { return static_cast<int>(rs_->cols.size()); }
 
-int Fields::IndiceDe(const QString& nombre) const {
+namespace {
+
+int BuscaColumna(const std::vector<Columna>& cols, QStringView nombre) {
     // Names are mostly written as the table has them: the exact comparison is the cheap one.
-    for (size_t i = 0; i < rs_->cols.size(); ++i)
-        if (rs_->cols[i].nombre == nombre) return static_cast<int>(i);
-    for (size_t i = 0; i < rs_->cols.size(); ++i)
-        if (rs_->cols[i].nombre.compare(nombre, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
-    const QString buscado = nombre.trimmed();
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].nombre == nombre) return static_cast<int>(i);
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].nombre.compare(nombre, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    const QStringView buscado = nombre.trimmed();
     if (buscado.size() == nombre.size()) return -1;
-    for (size_t i = 0; i < rs_->cols.size(); ++i)
-        if (rs_->cols[i].nombre.compare(buscado, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].nombre.compare(buscado, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
     return -1;
+}
+
+}  // namespace
+
+int Fields::IndiceDe(QAnyStringView nombre) const {
+    return nombre.visit([this](auto v) -> int {
+        if constexpr (std::is_same_v<decltype(v), QStringView>) {
+            return BuscaColumna(rs_->cols, v);
+        } else {
+            // An 8-bit name (a literal in the code): the exact match is looked for without
+            // converting it; a UTF-8 one with accents goes through a QString.
+            for (const char c : v)
+                if (static_cast<unsigned char>(c) >= 0x80 && std::is_same_v<decltype(v), QUtf8StringView>)
+                    return BuscaColumna(rs_->cols, QString::fromUtf8(v.data(), v.size()));
+            for (size_t i = 0; i < rs_->cols.size(); ++i) {
+                const QString& n = rs_->cols[i].nombre;
+                if (n.size() != v.size()) continue;
+                qsizetype k = 0;
+                while (k < v.size() && n[k].unicode() == static_cast<unsigned char>(v.data()[k])) ++k;
+                if (k == v.size()) return static_cast<int>(i);
+            }
+            QVarLengthArray<QChar, 64> ancho;
+            for (const char c : v) ancho.append(QChar(static_cast<unsigned char>(c)));
+            return BuscaColumna(rs_->cols, QStringView(ancho.data(), ancho.size()));
+        }
+    });
 }
 
 Field Fields::Item(int indice) const {
@@ -195,7 +226,7 @@ Field Fields::Item(int indice) const {
     return Field(rs_, indice);
 }
 
-Field Fields::Item(const QString& nombre) const {
+Field Fields::Item(QAnyStringView nombre) const {
     const int i = IndiceDe(nombre);
     if (i < 0) Lanza(kErrNoEnColeccion, kOrigenRecordset);
     return Field(rs_, i);
@@ -415,6 +446,9 @@ void Recordset::MoveNext() {
     if (d.pos >= static_cast<long>(d.filas.size())) {
         d.pos = static_cast<long>(d.filas.size());
         d.eof = true;
+        // The rows were cut short by a failure while they were read into memory.
+        if (!d.falloPendiente.isEmpty() && d.conexion)
+            d.conexion->datos().falla(std::exchange(d.falloPendiente, {}));
     }
 }
 
@@ -515,8 +549,15 @@ void Recordset::Update() {
         if (!original) Lanza(kErrSinRegistroActual, kOrigenRecordset);
         QStringList asignaciones;
         for (const QString& n : nombres) asignaciones << n + QStringLiteral(" = ?");
-        // The row is found by its primary key, else by all its original values.
-        QStringList clave = s.clavePrimaria(d.tabla);
+        // The row is found by its primary key, else by all its original values. Asking for
+        // the key is a request of its own: a rowset still being read goes into memory first.
+        cd.terminaFlujo();
+        QStringList clave;
+        try {
+            clave = s.clavePrimaria(d.tabla);
+        } catch (const FalloProveedor& f) {
+            cd.falla(f.errores());
+        }
         QStringList condiciones;
         auto agrega = [&](int i) {
             const QString n = s.citaIdentificador(d.cols[i].nombre);
@@ -619,9 +660,11 @@ void Connection::setDefaultDatabase(const QString& nombre) {
 }
 
 void Connection::Open(const QString& connectionString, const QString& userId, const QString& password, int) {
+    // Cleared before anything can fail, so a 3705 is never read together with an older
+    // provider error.
+    d_->errores.Clear();
     if (d_->sesion) Lanza(kErrNoPermitidoAbierto, kOrigenConexion);
     if (!connectionString.isEmpty()) d_->cadena = connectionString;
-    d_->errores.Clear();
     const CadenaConexion cadena(d_->cadena);
     const std::shared_ptr<Proveedor> p = BuscaProveedor(cadena.valor(QStringLiteral("Provider")));
     if (!p) Lanza(kErrProveedorNoEncontrado, kOrigenConexion);
@@ -653,8 +696,9 @@ RecordsetPtr Connection::Execute(const QString& commandText, int32_t* recordsAff
     bool conCuenta = false;
     int64_t cuenta = 0;
     QVector<Error> primerFallo;
-    try {
-        do {
+    // A result that fails while its rows are read does not stop the statements after it.
+    for (bool mas = true; mas;) {
+        try {
             const QVector<Error> f = r->fallo();
             if (!f.isEmpty()) {
                 if (primerFallo.isEmpty()) primerFallo = f;
@@ -669,9 +713,15 @@ RecordsetPtr Connection::Execute(const QString& commandText, int32_t* recordsAff
                 conCuenta = true;
                 cuenta = r->filasAfectadas();
             }
-        } while (r->siguiente());
-    } catch (const FalloProveedor& f) {
-        if (primerFallo.isEmpty()) primerFallo = f.errores();
+        } catch (const FalloProveedor& f) {
+            if (primerFallo.isEmpty()) primerFallo = f.errores();
+        }
+        try {
+            mas = r->siguiente();
+        } catch (const FalloProveedor& f) {
+            if (primerFallo.isEmpty()) primerFallo = f.errores();
+            mas = false;
+        }
     }
     if (recordsAffected) *recordsAffected = static_cast<int32_t>(cuenta);
     if (!primerFallo.isEmpty()) d_->falla(primerFallo);

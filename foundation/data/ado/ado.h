@@ -2,6 +2,7 @@
 // Connection, recordset, fields and errors with the behaviour the data-access class relies on.
 // Failing operations throw plataforma::ErrorApp with the number, description and source the
 // old data objects raised; provider failures also replace the connection's Errors.
+#include <QAnyStringView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -100,13 +101,13 @@ class Fields {
 public:
     int Count() const;
     // By name ignoring case, or by index; unknown raises 3265.
+    // Names are views (QString, Latin-1 or UTF-8 text): a lookup per row allocates nothing.
     Field Item(int indice) const;
-    Field Item(const QString& nombre) const;
+    Field Item(QAnyStringView nombre) const;
     Field operator[](int indice) const { return Item(indice); }
-    Field operator[](const QString& nombre) const { return Item(nombre); }
-    Field operator[](const char* nombre) const { return Item(QString::fromUtf8(nombre)); }
+    Field operator[](QAnyStringView nombre) const { return Item(nombre); }
     // -1 when absent.
-    int IndiceDe(const QString& nombre) const;
+    int IndiceDe(QAnyStringView nombre) const;
 
 private:
     friend class Recordset;
@@ -147,7 +148,7 @@ public:
 
     ado::Fields& Fields();
     Field Fields(int indice) { return Fields().Item(indice); }
-    Field Fields(const QString& nombre) { return Fields().Item(nombre); }
+    Field Fields(QAnyStringView nombre) { return Fields().Item(nombre); }
 
     // Updatable single-table recordsets (lock other than read-only): the new or changed row
     // is written by Update with bound parameters.

@@ -8,14 +8,32 @@ namespace ado {
 
 namespace {
 
-// The same text with the inside of every '…', "…" and […] (delimiters included) replaced by
-// '\x01', so positions match the original.
+const QChar kLiteral(1);
+const QChar kComentario(2);
+
+// The same text with every '…', "…" and […] (delimiters included) replaced by kLiteral and
+// every comment by kComentario, so positions match the original.
 QString Mascara(const QString& sql) {
     QString m = sql;
     const int n = sql.size();
     int i = 0;
     while (i < n) {
         const QChar c = sql[i];
+        const QChar sig = i + 1 < n ? sql[i + 1] : QChar();
+        if ((c == QLatin1Char('-') && sig == QLatin1Char('-')) || (c == QLatin1Char('/') && sig == QLatin1Char('*'))) {
+            // A quote in a comment opens no literal.
+            int fin;
+            if (c == QLatin1Char('-')) {
+                fin = sql.indexOf(QLatin1Char('\n'), i);
+                fin = fin < 0 ? n : fin;  // the line end stays
+            } else {
+                fin = sql.indexOf(QLatin1String("*/"), i + 2);
+                fin = fin < 0 ? n : fin + 2;
+            }
+            for (int k = i; k < fin; ++k) m[k] = kComentario;
+            i = fin;
+            continue;
+        }
         QChar cierre;
         if (c == QLatin1Char('\'')) cierre = QLatin1Char('\'');
         else if (c == QLatin1Char('"')) cierre = QLatin1Char('"');
@@ -37,7 +55,7 @@ QString Mascara(const QString& sql) {
             ++j;
         }
         const int fin = std::min(j, n - 1);
-        for (int k = i; k <= fin; ++k) m[k] = QChar(1);
+        for (int k = i; k <= fin; ++k) m[k] = kLiteral;
         i = fin + 1;
     }
     return m;
@@ -68,8 +86,8 @@ void TopALimit(QString& sql, QString& mascara) {
                 break;
             }
         }
-        // Before the blanks that end that SELECT.
-        while (fin > m.capturedEnd() && mascara[fin - 1].isSpace()) --fin;
+        // Before the blanks and comments that end that SELECT.
+        while (fin > m.capturedEnd() && (mascara[fin - 1].isSpace() || mascara[fin - 1] == kComentario)) --fin;
         const QString limite = QStringLiteral(" LIMIT ") + m.captured(2);
         sql.insert(fin, limite);
         mascara.insert(fin, limite);
@@ -113,15 +131,18 @@ QString DialectoSqlite(const QString& entrada) {
     const int n = sql.size();
     while (i < n) {
         int j = i;
-        if (mascara[i] == QChar(1)) {
-            while (j < n && mascara[j] == QChar(1)) ++j;
+        if (mascara[i] == kComentario) {
+            while (j < n && mascara[j] == kComentario) ++j;
+            salida += sql.mid(i, j - i);
+        } else if (mascara[i] == kLiteral) {
+            while (j < n && mascara[j] == kLiteral) ++j;
             const QString literal = sql.mid(i, j - i);
             const bool texto = literal.startsWith(QLatin1Char('\''));
             const bool comparado = texto && TrasComparacion(salida);
             salida += literal;
             if (comparado) salida += QStringLiteral(" COLLATE NOCASE");
         } else {
-            while (j < n && mascara[j] != QChar(1)) ++j;
+            while (j < n && mascara[j] != kLiteral && mascara[j] != kComentario) ++j;
             salida += Reglas(sql.mid(i, j - i));
         }
         i = j;

@@ -220,10 +220,11 @@ Lectura LecturaDe(int tipo, Motor motor) {
 
 class ResultadoOdbc : public Resultado {
 public:
+    // cualquierColumna: the driver reads unbound columns in any order around bound ones.
     ResultadoOdbc(SQLHSTMT st, Motor motor, QString origen, SQLRETURN r, std::vector<std::vector<char>> datos,
-                  std::vector<SQLLEN> largos, QHash<QString, QString> nombres = {})
+                  std::vector<SQLLEN> largos, QHash<QString, QString> nombres = {}, bool cualquierColumna = false)
         : st_(st), motor_(motor), origen_(std::move(origen)), datos_(std::move(datos)), largos_(std::move(largos)),
-          nombres_(std::move(nombres)) {
+          nombres_(std::move(nombres)), cualquierColumna_(cualquierColumna) {
         carga(r);
     }
     ~ResultadoOdbc() override {
@@ -247,7 +248,10 @@ public:
             throw FalloProveedor(Diagnosticos(SQL_HANDLE_STMT, st_, motor_, origen_));
         }
         fila.resize(static_cast<int>(cols_.size()));
-        for (size_t i = 0; i < cols_.size(); ++i) fila[static_cast<int>(i)] = lee(static_cast<SQLUSMALLINT>(i + 1), lecturas_[i]);
+        for (size_t i = 0; i < cols_.size(); ++i)
+            fila[static_cast<int>(i)] = i < enlaces_.size() && enlaces_[i].enlazada
+                                            ? Enlazado(enlaces_[i], lecturas_[i])
+                                            : lee(static_cast<SQLUSMALLINT>(i + 1), lecturas_[i]);
         return true;
     }
 
@@ -278,6 +282,8 @@ public:
 
 private:
     void carga(SQLRETURN r) {
+        if (!enlaces_.empty()) SQLFreeStmt(st_, SQL_UNBIND);
+        enlaces_.clear();
         fallo_.clear();
         cols_.clear();
         lecturas_.clear();
@@ -318,6 +324,45 @@ private:
             c.admiteNulos = nulos != SQL_NO_NULLS;
             cols_.push_back(c);
             lecturas_.push_back(LecturaDe(c.tipo, motor_));
+        }
+        enlaza();
+    }
+
+    // Fixed-width columns are bound: the fetch fills them, with no call per value. Without
+    // the driver's leave to read unbound columns in any order, only the leading ones are.
+    void enlaza() {
+        enlaces_.assign(cols_.size(), Enlace{});
+        for (size_t i = 0; i < cols_.size(); ++i) {
+            Enlace& e = enlaces_[i];
+            const Lectura l = lecturas_[i];
+            SQLRETURN r;
+            if (l == Lectura::Entero || l == Lectura::Entero64 || l == Lectura::Logico)
+                r = SQLBindCol(st_, static_cast<SQLUSMALLINT>(i + 1), SQL_C_SBIGINT, &e.entero, 0, &e.indicador);
+            else if (l == Lectura::Real)
+                r = SQLBindCol(st_, static_cast<SQLUSMALLINT>(i + 1), SQL_C_DOUBLE, &e.real, 0, &e.indicador);
+            else if (cualquierColumna_)
+                continue;
+            else
+                break;
+            if (!SQL_SUCCEEDED(r)) break;
+            e.enlazada = true;
+        }
+    }
+
+    struct Enlace {
+        SQLBIGINT entero = 0;
+        double real = 0;
+        SQLLEN indicador = 0;
+        bool enlazada = false;
+    };
+
+    static QVariant Enlazado(const Enlace& e, Lectura l) {
+        if (e.indicador == SQL_NULL_DATA) return Nulo();
+        switch (l) {
+        case Lectura::Logico: return QVariant(e.entero != 0);
+        case Lectura::Entero: return QVariant(static_cast<int>(e.entero));
+        case Lectura::Entero64: return QVariant(static_cast<qlonglong>(e.entero));
+        default: return QVariant(e.real);
         }
     }
 
@@ -431,6 +476,8 @@ private:
     QVector<Error> fallo_;
     std::vector<Columna> cols_;
     std::vector<Lectura> lecturas_;
+    std::vector<Enlace> enlaces_;  // sized once per result: the driver keeps their addresses
+    bool cualquierColumna_ = false;
     bool filas_ = false;
     bool finFilas_ = false;
     bool terminado_ = false;
@@ -485,7 +532,11 @@ private:
 
 class SesionOdbc : public Sesion {
 public:
-    SesionOdbc(SQLHDBC dbc, Motor motor, QString origen) : dbc_(dbc), motor_(motor), origen_(std::move(origen)) {}
+    SesionOdbc(SQLHDBC dbc, Motor motor, QString origen) : dbc_(dbc), motor_(motor), origen_(std::move(origen)) {
+        SQLUINTEGER extensiones = 0;
+        if (SQL_SUCCEEDED(SQLGetInfo(dbc_, SQL_GETDATA_EXTENSIONS, &extensiones, sizeof extensiones, nullptr)))
+            cualquierColumna_ = (extensiones & SQL_GD_ANY_COLUMN) != 0;
+    }
     ~SesionOdbc() override {
         // A transaction left open is undone: the driver refuses to disconnect otherwise.
         if (enTransaccion_) SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
@@ -518,7 +569,8 @@ public:
             }
         }
         const SQLRETURN r = SQLExecDirectW(st, const_cast<SQLWCHAR*>(W(sql)), SQL_NTS);
-        return std::make_unique<ResultadoOdbc>(st, motor_, origen_, r, std::move(datos), std::move(largos));
+        return std::make_unique<ResultadoOdbc>(st, motor_, origen_, r, std::move(datos), std::move(largos),
+                                               QHash<QString, QString>{}, cualquierColumna_);
     }
 
     void transaccion(Transaccion t) override {
@@ -671,6 +723,7 @@ private:
     Motor motor_;
     QString origen_;
     bool enTransaccion_ = false;
+    bool cualquierColumna_ = false;
 };
 
 // The driver's file when installed in the usual folder, else its registered name.
@@ -705,6 +758,9 @@ std::unique_ptr<Sesion> Conecta(const QString& cadenaOdbc, Motor motor, const QS
                                           &largo, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(r)) {
         QVector<Error> e = Diagnosticos(SQL_HANDLE_DBC, dbc, motor, origen);
+        // A login that runs out of time is a failed connection, not a statement timeout.
+        for (Error& x : e)
+            if (x.Number == kErrTiempoAgotado) x.Number = plataforma::kErrFallo;
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         throw FalloProveedor(e);
     }

@@ -160,13 +160,20 @@ TEST_F(DescargaOpenSSL, DescargaPorPartesConservaElArchivoAnterior) {
         const char* nombre;
         Respuesta r;
         bool ok;
+        QString error;
     };
     const QByteArray nuevo(1500, 'n');
+    // The download address answers with a redirect to the file.
+    servidor->fija("/real", Respuesta{200, nuevo, {}, false, -1, {700}});
+    const QByteArray destinoReal = (servidor->base() + QStringLiteral("/real")).toUtf8();
     const QList<Caso> casos = {
-        {"completo reemplaza uno mas largo", Respuesta{200, nuevo, {}, false, -1, {700}}, true},
-        {"404", Respuesta{404, "error", {}, false, -1, {}}, false},
-        {"cortado", Respuesta{200, QByteArray(10, 'x'), {}, false, 100, {}}, false},
-        {"sin Content-Length", Respuesta{200, nuevo, {}, true, -1, {}}, false},
+        {"completo reemplaza uno mas largo", Respuesta{200, nuevo, {}, false, -1, {700}}, true, {}},
+        {"redireccion", Respuesta{302, "movido", {{"Location", destinoReal}}, false, -1, {}}, true, {}},
+        {"404", Respuesta{404, "error", {}, false, -1, {}}, false, QStringLiteral("El servidor respondió 404 Error.")},
+        {"cortado", Respuesta{200, QByteArray(10, 'x'), {}, false, 100, {}}, false,
+         QStringLiteral("La descarga se interrumpió: se recibieron 10 de 100 bytes.")},
+        {"sin Content-Length", Respuesta{200, nuevo, {}, true, -1, {}}, false,
+         QStringLiteral("El servidor no informó el tamaño del archivo (Content-length).")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -174,13 +181,32 @@ TEST_F(DescargaOpenSSL, DescargaPorPartesConservaElArchivoAnterior) {
         ASSERT_TRUE(pruebas::EscribeBytes(destino, QByteArray(4000, 'v')));
         DescargaPorPartes dp;
         QSignalSpy fin(&dp, &DescargaPorPartes::terminado);
+        QList<QPair<qint64, qint64>> avance;
+        QObject::connect(&dp, &DescargaPorPartes::progreso, [&](qint64 n, qint64 total) { avance.append({n, total}); });
         ASSERT_TRUE(dp.iniciar(QUrl(servidor->base() + QStringLiteral("/p")), destino));
         EXPECT_FALSE(dp.iniciar(QUrl(servidor->base() + QStringLiteral("/p")), destino));  // one at a time
         ASSERT_TRUE(fin.wait(10000));
         EXPECT_EQ(fin[0][0].toBool(), c.ok) << fin[0][1].toString().toStdString();
+        EXPECT_EQ(fin[0][1].toString(), c.error);
         EXPECT_EQ(pruebas::LeeBytes(destino), c.ok ? nuevo : QByteArray(4000, 'v'));
         EXPECT_EQ(QDir(ruta("tmp")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("instalador")});
+        if (c.ok) {
+            ASSERT_FALSE(avance.isEmpty());
+            EXPECT_EQ(avance.last(), qMakePair(qint64{nuevo.size()}, qint64{nuevo.size()}));
+        }
+        EXPECT_FALSE(dp.enCurso());
     }
+
+    // A target that cannot be written: reported, nothing asked of the site.
+    const int pedidos = servidor->pedidos().size();
+    DescargaPorPartes dp;
+    QSignalSpy fin(&dp, &DescargaPorPartes::terminado);
+    ASSERT_TRUE(dp.iniciar(QUrl(servidor->base() + QStringLiteral("/p")), ruta("tmp")));
+    EXPECT_EQ(fin.count(), 0);  // reported once the caller has returned
+    ASSERT_TRUE(fin.wait(10000));
+    EXPECT_FALSE(fin[0][0].toBool());
+    EXPECT_EQ(fin[0][1].toString(), QStringLiteral("No se pudo crear el archivo %1: es una carpeta.").arg(ruta("tmp")));
+    EXPECT_EQ(servidor->pedidos().size(), pedidos);
 }
 
 TEST_F(DescargaOpenSSL, CerrarDuranteLaDescargaLaCancela) {
@@ -214,4 +240,51 @@ TEST_F(DescargaOpenSSL, SinTempUsaLaCarpetaTemporalPrivada) {
     QFile::setPermissions(ruta("afuera"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteOther |
                                               QFile::ExeOther | QFile::ReadOther);
     EXPECT_EQ(FrmDescargaOpenSSL::RutaInstalador(), ruta("tmp/" CFG_INSTALADOR_OPENSSL));
+}
+
+TEST_F(DescargaOpenSSL, InstaladorQueNoArrancaDaElErrorYLiberaLosBotones) {
+    servidor->fija(CFG_DESCARGA_OPENSSL, Respuesta{200, "#!/bin/sh\n"});
+    plataforma::FijaGanchoInicia([this](const QString& programa, const QStringList&, const QString&) {
+        iniciados << programa;
+        return false;
+    });
+    const QString destino = ruta("tmp/" CFG_INSTALADOR_OPENSSL);
+    MensajesGrabados m;
+    FrmDescargaOpenSSL d;
+    d.findChild<QPushButton*>(QStringLiteral("CmdDescargar"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.lista().size() == 2; }, 10000));
+    EXPECT_EQ(iniciados, QStringList{destino});
+    EXPECT_EQ(m.lista()[1].texto, QStringLiteral("No se pudo ejecutar el instalador %1.").arg(destino));
+    EXPECT_EQ(m.lista()[1].estilo, 16);
+    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("LblProceso"))->text(), QStringLiteral("..."));
+    for (const char* b : {"CmdAceptar", "CmdDescargar", "CmdCancelar"})
+        EXPECT_TRUE(d.findChild<QPushButton*>(QString::fromLatin1(b))->isEnabled()) << b;
+
+    // Each showing starts from "not accepted", however the earlier one ended.
+    d.oAceptar = true;
+    QTimer::singleShot(0, &d, [&d] { d.done(QDialog::Accepted); });
+    d.exec();
+    EXPECT_FALSE(d.oAceptar);
+}
+
+TEST_F(DescargaOpenSSL, ControlesYTextos) {
+    FrmDescargaOpenSSL d;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("No se encuentra OpenSSL"));
+    // The old wording, typos and all.
+    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+              QStringLiteral("No se encuentra OpenSSL instalado. Si lo instaló, indique la ruta aqui debajo y luego "
+                             "presione \"Aceptar\". Si no lo instalo presione el boton \"Descargar\". O \"Cancelar\" "
+                             "para anular el proceso."));
+    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("LblProceso"))->text(), QStringLiteral("..."));
+    struct Boton { const char* nombre; const char* texto; };
+    for (const Boton& b : {Boton{"CmdExaminar", "..."}, Boton{"CmdAceptar", "&Aceptar"},
+                           Boton{"CmdDescargar", "&Descargar"}, Boton{"CmdCancelar", "&Cancelar"}}) {
+        auto* boton = d.findChild<QPushButton*>(QString::fromLatin1(b.nombre));
+        ASSERT_NE(boton, nullptr) << b.nombre;
+        EXPECT_EQ(boton->text(), QString::fromUtf8(b.texto));
+        EXPECT_TRUE(boton->isEnabled());
+    }
+    EXPECT_NE(d.findChild<QLineEdit*>(QStringLiteral("TxtRUta")), nullptr);
+    EXPECT_EQ(d.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->value(), 0);
+    EXPECT_TRUE(d.isModal());
 }

@@ -165,3 +165,60 @@ TEST_F(Imagenes, ListaCacheadaNoSeSirveVieja) {
     EXPECT_EQ(m.CantidadImagenes, 3);
     EXPECT_EQ(servidor->cuenta(camino("lista.txt")), 2);
 }
+
+TEST_F(Imagenes, EnlaceEnLaCarpetaNoSeSigueYElNombreVaCodificado) {
+    // A link planted under a listed name must not carry the download outside the folder.
+    const QString canario = ruta("afuera/canario.jpg");
+    ASSERT_TRUE(pruebas::EscribeBytes(canario, "canario"));
+    ASSERT_TRUE(QFile::link(canario, local("PB_l.jpg")));
+    servidor->fija(camino("lista.txt"), Respuesta{200, "PB_l.jpg\nPB_#1 a%.jpg\n"});
+    servidor->fija(camino("PB_l.jpg"), Respuesta{200, Jpeg(21)});
+    servidor->fija(camino("PB_%231%20a%25.jpg"), Respuesta{200, Jpeg(22)});
+
+    ModDescargaIMG m;
+    bool falla = false;
+    m.DescargarImagenesWeb(carpeta(), falla);
+    EXPECT_FALSE(falla);
+    EXPECT_EQ(pruebas::LeeBytes(canario), "canario");
+    EXPECT_FALSE(QFileInfo(local("PB_l.jpg")).isSymLink());
+    EXPECT_EQ(pruebas::LeeBytes(local("PB_l.jpg")), Jpeg(21));
+    EXPECT_EQ(pruebas::LeeBytes(local("PB_#1 a%.jpg")), Jpeg(22));
+}
+
+TEST_F(Imagenes, SinCarpetaNoSeBajaNiBorraNingunaImagen) {
+    servidor->fija(camino("lista.txt"), Respuesta{200, "PB_sin_carpeta_a.jpg\r\nPB_sin_carpeta_b.jpg\r\n"});
+    for (const QString& carpetaDada : {QString(), ruta("no-existe")}) {
+        SCOPED_TRACE(carpetaDada.toStdString());
+        ModDescargaIMG m;
+        bool falla = false;
+        m.DescargarImagenesWeb(carpetaDada, falla);
+        EXPECT_FALSE(falla);
+        EXPECT_EQ(m.CantidadImagenes, 2);
+        EXPECT_EQ(servidor->cuenta(camino("PB_sin_carpeta_a.jpg")), 0);
+        EXPECT_FALSE(QFile::exists(QStringLiteral("/PB_sin_carpeta_a.jpg")));
+        QLabel caja;
+        m.MostrarImagenPublicidad(&caja, carpetaDada);
+        EXPECT_TRUE(caja.pixmap().isNull());
+        EXPECT_EQ(m.LinkPublicidad, QString());
+    }
+}
+
+TEST_F(Imagenes, CarpetaQueOtrosPuedenEscribirNoSeToca) {
+    servidor->fija(camino("lista.txt"), Respuesta{200, "PB_a.jpg\r\n"});
+    servidor->fija(camino("PB_a.jpg"), Respuesta{200, Jpeg(11)});
+    ASSERT_TRUE(pruebas::EscribeBytes(local("PB_a.jpg"), "vieja"));
+    const auto propio = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    ASSERT_TRUE(QFile::setPermissions(carpeta(), propio | QFile::WriteOther | QFile::ExeOther | QFile::ReadOther));
+    ModDescargaIMG m;
+    bool falla = false;
+    m.DescargarImagenesWeb(carpeta(), falla);
+    EXPECT_FALSE(falla);
+    EXPECT_EQ(m.CantidadImagenes, 1);
+    EXPECT_EQ(pruebas::LeeBytes(local("PB_a.jpg")), "vieja");
+    EXPECT_EQ(servidor->cuenta(camino("PB_a.jpg")), 0);
+
+    // The same folder kept private: the picture is replaced.
+    ASSERT_TRUE(QFile::setPermissions(carpeta(), propio));
+    m.DescargarImagenesWeb(carpeta(), falla);
+    EXPECT_EQ(pruebas::LeeBytes(local("PB_a.jpg")), Jpeg(11));
+}

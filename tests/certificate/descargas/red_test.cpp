@@ -29,6 +29,8 @@ TEST_F(Red, DescargaBloqueanteSoloGuardaLoCompleto) {
         // Without a declared length the closed connection ends the body.
         {"sin Content-Length", sinLargo, true},
         {"500", error500, false},
+        // The site may answer with a redirect to the file.
+        {"redireccion", Respuesta{302, "movido", {{"Location", (servidor->base() + "/d/completo").toUtf8()}}}, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -38,7 +40,7 @@ TEST_F(Red, DescargaBloqueanteSoloGuardaLoCompleto) {
         ASSERT_TRUE(pruebas::EscribeBytes(destino, QByteArray(5000, 'v')));  // older and longer
         const auto r = plataforma::DescargaArchivo(QUrl(servidor->base() + QString::fromUtf8(camino)), destino);
         EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
-        EXPECT_EQ(pruebas::LeeBytes(destino), c.ok ? c.r.cuerpo : QByteArray(5000, 'v'));
+        EXPECT_EQ(pruebas::LeeBytes(destino), c.ok ? cuerpo : QByteArray(5000, 'v'));
         if (!c.ok) {
             EXPECT_FALSE(r.error.isEmpty());
         }

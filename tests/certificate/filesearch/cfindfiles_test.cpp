@@ -77,9 +77,11 @@ TEST(cFindFiles, BusquedaComoLlamadorDevuelvePrimeraEntradaListada) {
         QTemporaryDir t;
         Crea(t.path(), c.entradas);
         cFindFiles b(QStringList{});
+        QSignalSpy inicio(&b, &cFindFiles::InitSearch);
         QSignalSpy fin(&b, &cFindFiles::EndSearch);
         MensajesGrabados m;
         const QString r = BuscaComoLlamador(b, t.path());
+        EXPECT_EQ(inicio.count(), 1);
         EXPECT_EQ(r, c.esperado == kSinTocar ? kSinTocar : t.path() + u'/' + c.esperado);
         EXPECT_EQ(b.DirCount(), c.carpetas);
         EXPECT_EQ(b.FilesCount(), 0);  // the first entry is a folder or not named openssl
@@ -151,6 +153,8 @@ TEST(cFindFiles, Patrones) {
         {"a?c*", {"abd=1", "AXc.txt=1"}, "AXc.txt", {"a?c*"}},
         {"", {"b=1", "a/"}, "a", {"*.*"}},
         {"*.tar.gz;*.zip", {"x.tar.gz=1"}, kSinTocar, {"tar.gz", "zip"}},
+        // Accented extensions compare without case too.
+        {"*.png;*.ñu", {"b.txt=1", "c.Ñu=1"}, "c.Ñu", {"png", "ñu"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.patron);
@@ -191,6 +195,8 @@ TEST(cFindFiles, AtributosYTamanos) {
     QTemporaryDir t;
     Crea(t.path(), {".oculto=1", "a_carpeta/", "b_solo_lectura=1", "c_comun=1"});
     ASSERT_EQ(::chmod((t.path() + "/b_solo_lectura").toLocal8Bit().constData(), 0444), 0);
+    // A link listed first: it carries its own bit, so a plain-file filter passes over it.
+    ASSERT_TRUE(QFile::link(t.path() + "/c_comun", t.path() + "/0_enlace"));
     cFindFiles b(QStringList{});
     b.setSearchSubDirs(false);
     b.setAttributes(0);
@@ -201,6 +207,9 @@ TEST(cFindFiles, AtributosYTamanos) {
     b.setAttributes(1);  // read-only files only
     b.Find(t.path(), QString(), QString(), 1, r);
     EXPECT_EQ(r, t.path() + "/b_solo_lectura");
+    b.setAttributes(1024);  // links to files only
+    b.Find(t.path(), QString(), QString(), 1, r);
+    EXPECT_EQ(r, t.path() + "/0_enlace");
     EXPECT_THROW(b.setAttributes(2147483616), plataforma::ErrorApp);
 
     // A sparse 5 GiB file counts with its full size.

@@ -26,6 +26,7 @@ struct Guion {
     bool lanza = false;
     QString error = QStringLiteral("coe.notAuthorized: Computador no autorizado");
     std::function<void()> durante;  // runs while the login waits
+    bool lanzaOtraCosa = false;     // throws something that is not an exception class
 };
 
 class ClienteGrabador : public ClienteWSFE {
@@ -36,6 +37,7 @@ public:
     bool Autenticar(const QString& crt, const QString& key, const QString& url) override {
         llamadas_ << QStringLiteral("Autenticar(%1|%2|%3)").arg(crt, key, url);
         if (g_.lanza) throw std::runtime_error("falla interna");
+        if (g_.lanzaOtraCosa) throw 42;
         if (g_.durante) g_.durante();
         return g_.autentica;
     }
@@ -176,6 +178,8 @@ TEST_F(VentanaPruebaTest, FallasDelClienteSeInformanSinTerminarElPrograma) {
          "600 - ValidacionDeToken"},
         {"excepción del cliente", {true, true, true, {}, {}}, false, 3,
          "No se pudo probar el certificado: falla interna"},
+        {"el cliente lanza otra cosa", {true, true, false, {}, {}, true}, false, 3,
+         "No se pudo probar el certificado: error desconocido."},
         {"cliente que no se pudo crear", {}, true, 0, "No se pudo crear el cliente de factura electrónica."},
     };
     for (const auto& c : casos) {

@@ -28,7 +28,7 @@ struct Material {
     QTemporaryDir dir;
     QString ruta(const char* n) const { return dir.filePath(QString::fromLatin1(n)); }
     std::unique_ptr<pruebas::AutoridadPrueba> ac, ajena;
-    QString crt, key, keyPkcs1, crtDer, crtAjena, keyAjena, keyOtra;
+    QString crt, key, keyPkcs1, crtDer, crtAjena, keyAjena, keyOtra, crtSegundo, keySegundo;
     QSslConfiguration tls;
 
     Material() {
@@ -41,10 +41,13 @@ struct Material {
         crtAjena = ruta("ajena.crt");
         keyAjena = ruta("ajena.key");
         keyOtra = ruta("otra.key");
+        crtSegundo = ruta("segundo.crt");
+        keySegundo = ruta("segundo.key");
         ac->Emite(QStringLiteral("20123456786"), key, crt);
         pruebas::Openssl({"rsa", "-in", key, "-traditional", "-out", keyPkcs1}, dir.path());
         pruebas::Openssl({"x509", "-in", crt, "-outform", "DER", "-out", crtDer}, dir.path());
         ajena->Emite(QStringLiteral("20123456786"), keyAjena, crtAjena);
+        ac->Emite(QStringLiteral("20123456786"), keySegundo, crtSegundo);
         pruebas::Openssl({"genrsa", "-out", keyOtra, "2048"}, dir.path());
         tls = ac->TlsServidor();
     }
@@ -129,6 +132,10 @@ TEST_F(ClienteWSFETest, LoginRechazadoOFallido) {
         {"servicio que no responde", &Material::crt, &Material::key, ModoServicio::Silencio, false,
          "Se agotó el tiempo de espera", true},
         {"puerto cerrado", &Material::crt, &Material::key, ModoServicio::Normal, true, "No se pudo comunicar con", false},
+        {"respuesta desmedida", &Material::crt, &Material::key, ModoServicio::Enorme, false,
+         "La respuesta de http://127.0.0.1:", true},
+        {"ticket con declaraciones de entidades", &Material::crt, &Material::key, ModoServicio::ConEntidades, false,
+         "Respuesta inesperada del servicio de autenticación (HTTP 200).", true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -161,6 +168,8 @@ TEST_F(ClienteWSFETest, ConsultaRechazadaOFallida) {
     } casos[] = {
         {"CUIT que el certificado no representa", 20999999995.0, ModoServicio::Normal,
          "600 - ValidacionDeToken: No apareció CUIT en lista de relaciones: 20999999995"},
+        {"dos errores", kCuit, ModoServicio::DosErrores,
+         "10015 - Campo PtoVta inválido; 10016 - Campo CbteTipo <1> no habilitado"},
         {"HTTP 500 con falla SOAP", kCuit, ModoServicio::Falla500, "Servicio momentáneamente no disponible (soap:Server)"},
         {"servicio que no responde", kCuit, ModoServicio::Silencio, "Se agotó el tiempo de espera"},
         {"respuesta desmedida", kCuit, ModoServicio::Enorme, "La respuesta de http://127.0.0.1:"},
@@ -236,15 +245,34 @@ TEST_F(ClienteWSFETest, ElTicketSeGuardaYSeReusaHastaPocoAntesDeVencer) {
     ASSERT_TRUE(Cliente(otra)->Autenticar(m_->crt, m_->key, otra.urlWSAA()));
     EXPECT_EQ(otra.loginsRecibidos, 1);
 
-    // Near its expiry the ticket is no longer used: the service is asked again (and, its own
-    // ticket still valid, refuses as the real one does).
-    const QDateTime casiVencido = QDateTime::currentDateTime().addSecs(12 * 3600 - 5 * 60);
+    // Another certificate at the same address: its own ticket, not the first one's.
+    auto otroCertificado = Cliente(s);
+    ASSERT_TRUE(otroCertificado->Autenticar(m_->crtSegundo, m_->keySegundo, s.urlWSAA()))
+        << otroCertificado->UltimoError().toStdString();
+    EXPECT_EQ(s.loginsRecibidos, 2);
+    EXPECT_EQ(QDir(wsfe::CarpetaTickets()).entryList(QDir::Files).size(), 3);
+
+    // Near its expiry the ticket is not taken as it is: the service is asked again. Its own
+    // ticket still valid, it refuses as the real one does, and the kept ticket, not yet past its
+    // end, serves after all.
+    const QDateTime inicio = QDateTime::currentDateTime();
+    const QDateTime casiVencido = inicio.addSecs(12 * 3600 - 5 * 60);
     plataforma::FijaReloj([casiVencido] { return casiVencido; });
     auto tercero = Cliente(s);
-    EXPECT_FALSE(tercero->Autenticar(m_->crt, m_->key, s.urlWSAA()));
-    EXPECT_EQ(s.loginsRecibidos, 2);
-    EXPECT_TRUE(tercero->UltimoError().contains(QStringLiteral("coe.alreadyAuthenticated")))
-        << tercero->UltimoError().toStdString();
+    ASSERT_TRUE(tercero->Autenticar(m_->crt, m_->key, s.urlWSAA())) << tercero->UltimoError().toStdString();
+    EXPECT_EQ(s.loginsRecibidos, 3);
+    EXPECT_EQ(tercero->UltimoError(), QString());
+    tercero->UltimoComprobanteAutorizado(1, 1, nro, ok);
+    EXPECT_TRUE(ok) << tercero->UltimoError().toStdString();
+
+    // Past its end it is dropped, and the service gives a new one.
+    const QDateTime vencido = inicio.addSecs(12 * 3600 + 60);
+    plataforma::FijaReloj([vencido] { return vencido; });
+    auto cuarto = Cliente(s);
+    ASSERT_TRUE(cuarto->Autenticar(m_->crt, m_->key, s.urlWSAA())) << cuarto->UltimoError().toStdString();
+    EXPECT_EQ(s.loginsRecibidos, 4);
+    cuarto->UltimoComprobanteAutorizado(1, 1, nro, ok);
+    EXPECT_TRUE(ok) << cuarto->UltimoError().toStdString();
 }
 
 }  // namespace

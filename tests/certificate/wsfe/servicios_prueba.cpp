@@ -145,18 +145,33 @@ quint16 PuertoCerrado() {
 
 namespace {
 
-// Text of the first element with this local name; empty when absent.
-QString Elemento(const QByteArray& xml, const QString& nombre, bool* hallado = nullptr) {
+// Text of the element at this path of (namespace, local name) pairs from the root, as the
+// real services read their requests: a wrong namespace or nesting is not found.
+using Paso = std::pair<const char*, const char*>;
+QString EnRuta(const QByteArray& xml, const QList<Paso>& buscada, bool* hallado = nullptr) {
+    if (hallado) *hallado = false;
     QXmlStreamReader r(xml);
+    qsizetype nivel = 0;  // depth of the current element, all of whose ancestors are on the path
     while (!r.atEnd()) {
-        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == nombre) {
+        const auto t = r.readNext();
+        if (t == QXmlStreamReader::EndElement) --nivel;
+        if (t != QXmlStreamReader::StartElement) continue;
+        const Paso& paso = buscada[nivel];
+        if (r.namespaceUri() != QLatin1String(paso.first) || r.name() != QLatin1String(paso.second)) {
+            r.skipCurrentElement();
+            continue;
+        }
+        if (++nivel == buscada.size()) {
             if (hallado) *hallado = true;
             return r.readElementText(QXmlStreamReader::IncludeChildElements);
         }
     }
-    if (hallado) *hallado = false;
     return {};
 }
+
+constexpr const char* kNsSoap = "http://schemas.xmlsoap.org/soap/envelope/";
+constexpr const char* kNsWsaa = "http://wsaa.view.sua.dvadac.desein.afip.gov";
+constexpr const char* kNsFe = "http://ar.gov.afip.dif.FEV1/";
 
 QByteArray Sobre(const QByteArray& cuerpo) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
@@ -192,11 +207,12 @@ RespuestaPrueba ServiciosAfipPrueba::Falla(const QString& codigo, const QString&
 RespuestaPrueba ServiciosAfipPrueba::Login(const PedidoHttp& p) {
     ++loginsRecibidos;
     if (modoWSAA == Modo::Silencio) return {200, {}, true};
-    if (!p.cabeceras.value("content-type").startsWith("text/xml") || !p.cabeceras.contains("soapaction"))
+    if (!p.cabeceras.value("content-type").startsWith("text/xml") || p.cabeceras.value("soapaction", "-") != "\"\"")
         return Falla(QStringLiteral("ns1:client.badRequest"), QStringLiteral("Pedido SOAP mal formado"));
     bool hay = false;
-    const QByteArray der = QByteArray::fromBase64(Elemento(p.cuerpo, QStringLiteral("in0"), &hay).toLatin1(),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
+    const QString in0 =
+        EnRuta(p.cuerpo, {{kNsSoap, "Envelope"}, {kNsSoap, "Body"}, {kNsWsaa, "loginCms"}, {kNsWsaa, "in0"}}, &hay);
+    const QByteArray der = QByteArray::fromBase64(in0.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!hay || der.isEmpty()) return Falla(QStringLiteral("ns1:cms.bad"), QStringLiteral("CMS ausente"));
 
     const auto* q = reinterpret_cast<const unsigned char*>(der.constData());
@@ -238,9 +254,15 @@ RespuestaPrueba ServiciosAfipPrueba::Login(const PedidoHttp& p) {
         return Falla(QStringLiteral("ns1:cms.cert.untrusted"), QStringLiteral("Certificado no emitido por AC de confianza"));
     if (!sha256) return Falla(QStringLiteral("ns1:cms.sign.invalid"), QStringLiteral("Firma inválida"));
 
-    const QString servicio = Elemento(contenido, QStringLiteral("service"));
-    const QString genTexto = Elemento(contenido, QStringLiteral("generationTime"));
-    const QString expTexto = Elemento(contenido, QStringLiteral("expirationTime"));
+    const QString servicio = EnRuta(contenido, {{"", "loginTicketRequest"}, {"", "service"}});
+    const QString genTexto = EnRuta(contenido, {{"", "loginTicketRequest"}, {"", "header"}, {"", "generationTime"}});
+    const QString expTexto = EnRuta(contenido, {{"", "loginTicketRequest"}, {"", "header"}, {"", "expirationTime"}});
+    bool idValido = false;
+    EnRuta(contenido, {{"", "loginTicketRequest"}, {"", "header"}, {"", "uniqueId"}}).toUInt(&idValido);
+    QXmlStreamReader raiz(contenido);
+    raiz.readNextStartElement();
+    if (!idValido || raiz.attributes().value(QStringLiteral("version")) != u"1.0")
+        return Falla(QStringLiteral("ns1:xml.bad"), QStringLiteral("Pedido de ticket mal formado"));
     static const QRegularExpression conDesplazamiento(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"));
     const QDateTime ahora = plataforma::Ahora();
     const QDateTime gen = QDateTime::fromString(genTexto, Qt::ISODate);
@@ -258,15 +280,23 @@ RespuestaPrueba ServiciosAfipPrueba::Login(const PedidoHttp& p) {
     const QString token = Aleatorio();
     tickets_.insert(token, t);
     sesiones_.insert(huella, t.expira);
+    if (modoWSAA == Modo::Enorme) return {200, QByteArray(3 << 20, ' ')};
+    // Times as the real service writes them: milliseconds and the local offset.
+    const QString generado = ahora.toOffsetFromUtc(-3 * 3600).toString(Qt::ISODateWithMs);
+    const QString expira = t.expira.toOffsetFromUtc(-3 * 3600).toString(Qt::ISODateWithMs);
+    // In this mode token, sign and expiry come from declared entities: good only if they were honoured.
+    const bool entidades = modoWSAA == Modo::ConEntidades;
+    const QString declaraciones =
+        QStringLiteral("<!DOCTYPE loginTicketResponse [<!ENTITY t \"%1\"><!ENTITY s \"%2\"><!ENTITY e \"%3\">]>")
+            .arg(token, t.sign, expira);
     const QString respuesta =
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><loginTicketResponse version=\"1.0\">"
-                       "<header><source>CN=wsaa, O=AFIP, C=AR</source><destination>SERIALNUMBER=CUIT %1</destination>"
-                       "<uniqueId>%2</uniqueId><generationTime>%3</generationTime><expirationTime>%4</expirationTime>"
-                       "</header><credentials><token>%5</token><sign>%6</sign></credentials></loginTicketResponse>")
-            .arg(cuit)
-            .arg(ahora.toSecsSinceEpoch())
-            .arg(ahora.toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate), t.expira.toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate),
-                 token, t.sign);
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>%1<loginTicketResponse version=\"1.0\">"
+                       "<header><source>CN=wsaa, O=AFIP, C=AR</source><destination>SERIALNUMBER=CUIT %2</destination>"
+                       "<uniqueId>%3</uniqueId><generationTime>%4</generationTime><expirationTime>%5</expirationTime>"
+                       "</header><credentials><token>%6</token><sign>%7</sign></credentials></loginTicketResponse>")
+            .arg(entidades ? declaraciones : QString(), cuit, QString::number(ahora.toSecsSinceEpoch()), generado,
+                 entidades ? QStringLiteral("&e;") : expira, entidades ? QStringLiteral("&t;") : token,
+                 entidades ? QStringLiteral("&s;") : t.sign);
     return {200, Sobre("<loginCmsResponse xmlns=\"http://wsaa.view.sua.dvadac.desein.afip.gov\"><loginCmsReturn>" +
                        respuesta.toHtmlEscaped().toUtf8() + "</loginCmsReturn></loginCmsResponse>")};
 }
@@ -278,21 +308,38 @@ RespuestaPrueba ServiciosAfipPrueba::Consulta(const PedidoHttp& p) {
         return Falla(QStringLiteral("soap:Server"), QStringLiteral("Servicio momentáneamente no disponible"));
     if (modoWSFE == Modo::Enorme) return {200, QByteArray(3 << 20, ' ')};
     if (modoWSFE == Modo::ConEntidades)
-        return {200, "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY n SYSTEM \"file:///etc/hostname\">]>"
-                     "<FECompUltimoAutorizadoResult><CbteNro>&n;</CbteNro></FECompUltimoAutorizadoResult>"};
-    if (p.cabeceras.value("soapaction") != "\"http://ar.gov.afip.dif.FEV1/FECompUltimoAutorizado\"")
-        return Falla(QStringLiteral("soap:Client"), QStringLiteral("SOAPAction desconocida"));
+        // Were the declarations honoured, this would read as a good answer with number 77.
+        return {200, "<?xml version=\"1.0\"?><!DOCTYPE soap:Envelope [<!ENTITY n \"77\">"
+                     "<!ENTITY e SYSTEM \"file:///etc/hostname\">]><soap:Envelope "
+                     "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                     "<FECompUltimoAutorizadoResponse xmlns=\"http://ar.gov.afip.dif.FEV1/\">"
+                     "<FECompUltimoAutorizadoResult><PtoVta>3</PtoVta><CbteTipo>1</CbteTipo><CbteNro>&n;</CbteNro>"
+                     "</FECompUltimoAutorizadoResult></FECompUltimoAutorizadoResponse></soap:Body></soap:Envelope>"};
+    if (p.cabeceras.value("soapaction") != "\"http://ar.gov.afip.dif.FEV1/FECompUltimoAutorizado\"" ||
+        !p.cabeceras.value("content-type").startsWith("text/xml"))
+        return Falla(QStringLiteral("soap:Client"), QStringLiteral("SOAPAction o tipo de contenido desconocidos"));
 
-    const QString token = Elemento(p.cuerpo, QStringLiteral("Token"));
-    const QString sign = Elemento(p.cuerpo, QStringLiteral("Sign"));
-    cuitRecibido = Elemento(p.cuerpo, QStringLiteral("Cuit")).toUtf8();
-    ptoVtaRecibido = Elemento(p.cuerpo, QStringLiteral("PtoVta")).toUtf8();
-    tipoRecibido = Elemento(p.cuerpo, QStringLiteral("CbteTipo")).toUtf8();
+    auto campo = [&p](const QList<Paso>& resto, bool* hay) {
+        return EnRuta(p.cuerpo, QList<Paso>{{kNsSoap, "Envelope"}, {kNsSoap, "Body"}, {kNsFe, "FECompUltimoAutorizado"}} + resto,
+                      hay);
+    };
+    bool hayToken = false, haySign = false, hayCuit = false, hayPto = false, hayTipo = false;
+    const QString token = campo({{kNsFe, "Auth"}, {kNsFe, "Token"}}, &hayToken);
+    const QString sign = campo({{kNsFe, "Auth"}, {kNsFe, "Sign"}}, &haySign);
+    cuitRecibido = campo({{kNsFe, "Auth"}, {kNsFe, "Cuit"}}, &hayCuit).toUtf8();
+    ptoVtaRecibido = campo({{kNsFe, "PtoVta"}}, &hayPto).toUtf8();
+    tipoRecibido = campo({{kNsFe, "CbteTipo"}}, &hayTipo).toUtf8();
+    // As the service reads it: an element out of place or namespace is simply missing.
+    if (!hayToken || !haySign || !hayCuit || !hayPto || !hayTipo)
+        return Falla(QStringLiteral("soap:Client"), QStringLiteral("Pedido sin Auth, PtoVta o CbteTipo"));
 
     QByteArray errores;
     const auto t = tickets_.constFind(token);
     if (t == tickets_.cend() || t->sign != sign || t->expira < plataforma::Ahora())
         errores = "<Err><Code>600</Code><Msg>ValidacionDeToken: Error al verificar hash: VerificacionDeHash</Msg></Err>";
+    else if (modoWSFE == Modo::DosErrores)
+        errores = "<Err><Code>10015</Code><Msg>Campo PtoVta inv&#225;lido</Msg></Err>"
+                  "<Err><Code>10016</Code><Msg>Campo CbteTipo &lt;1&gt; no habilitado</Msg></Err>";
     else if (!QRegularExpression(QStringLiteral("^\\d{11}$")).match(QString::fromUtf8(cuitRecibido)).hasMatch() ||
              QString::fromUtf8(cuitRecibido) != t->cuit)
         errores = "<Err><Code>600</Code><Msg>ValidacionDeToken: No apareci&#243; CUIT en lista de relaciones: " +

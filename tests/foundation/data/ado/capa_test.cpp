@@ -136,6 +136,15 @@ TEST(CapaAdo, RecorridoBofEofYCampos) {
         rs.Close();
         EXPECT_EQ(NumeroDe([&] { rs.Close(); }), 3704);
     }
+    // names with accents, whatever form the name is given in
+    g.Responde("FROM ACENTOS", pruebas::Respuesta::Filas({"Año", "Descripción"}, {{2024, "x"}}));
+    Recordset acentos;
+    acentos.Open("SELECT * FROM ACENTOS", &c);
+    EXPECT_EQ(acentos.Fields("AÑO").Value().toInt(), 2024);
+    EXPECT_EQ(acentos.Fields(QStringLiteral("año")).Value().toInt(), 2024);
+    EXPECT_EQ(acentos.Fields(QLatin1String("A\xf1o")).Value().toInt(), 2024);
+    EXPECT_EQ(acentos.Fields(" descripción ").Value().toString(), "x");
+    EXPECT_EQ(acentos.Fields().IndiceDe("Ano"), -1);
     g.Responde("FROM TIPADA", pruebas::Respuesta::FilasTipadas({Columna{"Monto", adCurrency, 8}}, {{12.5}}));
     Recordset tipada;
     tipada.Open("SELECT * FROM TIPADA", &c);
@@ -221,4 +230,29 @@ TEST(CapaAdo, TablaDeEstadosANumeros) {
     EXPECT_EQ(LimpiaDescripcion("[unixODBC][FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable"),
               "Unable to connect: Adaptive Server is unavailable");
     EXPECT_EQ(LimpiaDescripcion("Invalid object name 'X [1]'."), "Invalid object name 'X [1]'.");
+}
+
+TEST(CapaAdo, UnaSolaRespuestaActivaPorConexion) {
+    // the scripted link refuses any request while a rowset is unread, as a TDS link does
+    pruebas::ProveedorGuionado g;
+    g.Responde("FROM LARGA", pruebas::Respuesta::Filas({"A"}, {{1}, {2}, {3}}));
+    g.Responde("FROM CFG", pruebas::Respuesta::Filas({"CLAVE", "VALOR"}, {{"k", "v"}}));
+    g.FijaClavePrimaria("CFG", {"CLAVE"});
+    Connection c;
+    c.Open("Provider=SQLOLEDB;Server=x;");
+    Recordset cfg;
+    cfg.Open("SELECT * FROM CFG", &c, adOpenDynamic, adLockOptimistic);
+    cfg.Fields("VALOR") = QString("w");
+    Recordset larga;
+    larga.Open("SELECT A FROM LARGA", &c);
+    ASSERT_TRUE(larga.LeeEnFlujo());
+    cfg.Update();  // the key question and the UPDATE wait for the rest of LARGA
+    EXPECT_EQ(g.sentencias().last(), "UPDATE CFG SET \"VALOR\" = ? WHERE \"CLAVE\" = ?");
+    c.OpenSchema(adSchemaTables);
+    c.setDefaultDatabase("otra");
+    c.BeginTrans();
+    c.CommitTrans();
+    QList<int> leidas;
+    for (; !larga.EOF_(); larga.MoveNext()) leidas << larga.Fields("a").Value().toInt();
+    EXPECT_EQ(leidas, QList<int>({1, 2, 3}));
 }

@@ -20,6 +20,10 @@ TEST(DialectoSqlite, FormasDelServidor) {
         {"INSERT INTO T VALUES ('with(nolock)', 'LEN(')", "INSERT INTO T VALUES ('with(nolock)', 'LEN(')"},
         {"SELECT [TOP 5 x] FROM [with(nolock)]", "SELECT [TOP 5 x] FROM [with(nolock)]"},
         {"SELECT STOCK_TOP FROM DESKTOP", "SELECT STOCK_TOP FROM DESKTOP"},
+        // a quote in a comment opens no literal; the comment itself is kept as written
+        {"SELECT TOP 2 A FROM T -- don't\nWHERE ISNULL(B, 0) = 1 /* it's LEN( */",
+         "SELECT A FROM T -- don't\nWHERE IFNULL(B, 0) = 1 LIMIT 2 /* it's LEN( */"},
+        {"SELECT TOP 1 A FROM T -- the last one", "SELECT A FROM T LIMIT 1 -- the last one"},
     };
     for (const Caso& c : casos) EXPECT_EQ(ado::DialectoSqlite(c.entrada), QString(c.salida)) << c.entrada;
 }
@@ -28,6 +32,8 @@ TEST(DialectoSqlite, LoteDivididoFueraDeLiterales) {
     EXPECT_EQ(ado::DivideLote("INSERT INTO T VALUES ('a;b'); UPDATE T SET A = 1;\n"),
               QStringList({"INSERT INTO T VALUES ('a;b')", " UPDATE T SET A = 1"}));
     EXPECT_EQ(ado::DivideLote("SELECT 1"), QStringList({"SELECT 1"}));
+    EXPECT_EQ(ado::DivideLote("UPDATE T SET A = 1; -- it's done; really\nUPDATE T SET B = 2"),
+              QStringList({"UPDATE T SET A = 1", " -- it's done; really\nUPDATE T SET B = 2"}));
     const QString disparador = "CREATE TRIGGER X AFTER INSERT ON T BEGIN UPDATE U SET N = 1; END;";
     EXPECT_EQ(ado::DivideLote(disparador), QStringList({disparador}));
 }

@@ -62,3 +62,24 @@ TEST(FreeTds, TraduccionDeLaCadena) {
         EXPECT_EQ(odbc.mid(odbc.indexOf(';') + 1), QString(c.odbc)) << c.cadena;
     }
 }
+
+TEST(FreeTds, ServidorQueNoRespondeAgotaLaEsperaDeConexion) {
+    QTcpServer mudo;  // takes the connection and never answers
+    ASSERT_TRUE(mudo.listen(QHostAddress::LocalHost, 0));
+    ado::Connection c;
+    const QString cadena =
+        QStringLiteral("Provider=SQLOLEDB;Server=127.0.0.1,%1;UId=sa;Pwd=x;Connect Timeout=1;").arg(mudo.serverPort());
+    int32_t numero = 0;
+    try {
+        c.Open(cadena);
+    } catch (const plataforma::ErrorApp& e) {
+        numero = e.numero();
+    }
+    // a login that times out is a connection failure, not a statement timeout
+    EXPECT_EQ(numero, plataforma::kErrFallo);
+    ASSERT_GE(c.Errors().Count(), 1);
+    for (int i = 0; i < c.Errors().Count(); ++i) {
+        SCOPED_TRACE(c.Errors()[i].SQLState.toStdString() + " " + c.Errors()[i].Description.toStdString());
+        EXPECT_EQ(c.Errors()[i].Number, plataforma::kErrFallo);
+    }
+}

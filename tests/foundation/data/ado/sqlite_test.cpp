@@ -113,6 +113,13 @@ TEST_F(BaseSqlite, EjecutaYErroresDeSentenciaConSusNumeros) {
     EXPECT_EQ(NumeroDe([&] { cn.Execute("INSERT INTO NO_HAY VALUES (1); INSERT INTO NUMEROS VALUES (1003)"); }),
               plataforma::kErrNoTabla);
     EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS WHERE N = 1003")->Fields(0).Value().toInt(), 1);
+    // nor does one that fails on its third row
+    EXPECT_NE(NumeroDe([&] {
+                  cn.Execute("SELECT CASE WHEN N = 3 THEN abs(-9223372036854775807 - 1) ELSE N END FROM NUMEROS "
+                             "ORDER BY N; INSERT INTO NUMEROS VALUES (1004)");
+              }),
+              0);
+    EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS WHERE N = 1004")->Fields(0).Value().toInt(), 1);
     struct Caso {
         const char* sql;
         int32_t numero;
@@ -198,6 +205,23 @@ TEST_F(BaseSqlite, RecorridoEnFlujoYOtraSentenciaEnMedio) {
     EXPECT_TRUE(vacio.BOF());
     EXPECT_TRUE(vacio.EOF_());
     EXPECT_EQ(NumeroDe([&] { vacio.Fields("N").Value(); }), 3021);
+    // a failure met while the rest is read into memory is raised where the rows end
+    Recordset roto;
+    roto.Open("SELECT CASE WHEN N = 20 THEN abs(-9223372036854775807 - 1) ELSE N END AS V FROM NUMEROS", &cn);
+    for (int i = 0; i < 10; ++i) roto.MoveNext();
+    cn.Execute("SELECT 1");
+    int32_t alFinal = 0;
+    long leidas = 10;
+    try {
+        for (; !roto.EOF_(); roto.MoveNext()) ++leidas;
+    } catch (const ErrorApp& e) {
+        alFinal = e.numero();
+    }
+    EXPECT_EQ(leidas, 19);
+    EXPECT_NE(alFinal, 0);
+    EXPECT_TRUE(roto.EOF_());
+    EXPECT_GE(cn.Errors().Count(), 1);
+    roto.Close();
     // closing a streaming recordset early lets the connection go on
     Recordset corto;
     corto.Open("SELECT N FROM NUMEROS", &cn);
@@ -243,6 +267,20 @@ TEST_F(BaseSqlite, TiposTamanosYValores) {
     auto nulo = cn.Execute("SELECT VALORAUX FROM TA_CONFIGURACION WHERE CLAVE = 'Servidor'");
     EXPECT_TRUE(nulo->Fields(0).Value().isNull());
     EXPECT_TRUE(nulo->Fields(0).Value().isValid());
+    // nulls in number columns between text ones, row after row of the same result
+    cn.Execute("INSERT INTO TIPOS (A, J, H) VALUES (NULL, 'segunda', NULL); INSERT INTO TIPOS (A, J, H) VALUES (7, NULL, 2.5)");
+    Recordset filas;
+    filas.Open("SELECT J, A, K, H FROM TIPOS ORDER BY rowid", &cn);
+    QStringList vistas;
+    for (; !filas.EOF_(); filas.MoveNext()) {
+        QStringList f;
+        for (const char* c : {"J", "A", "K", "H"}) {
+            const QVariant v = filas.Fields(c).Value();
+            f << (v.isNull() ? QString("null") : v.toString());
+        }
+        vistas << f.join(',');
+    }
+    EXPECT_EQ(vistas, QStringList({"texto,1,memo,1.5", "segunda,null,null,null", "null,7,null,2.5"}));
 }
 
 TEST_F(BaseSqlite, AltaYCambioConParametros) {

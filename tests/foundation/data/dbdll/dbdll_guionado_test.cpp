@@ -133,6 +133,17 @@ TEST_F(Guionado, ResultadosDeLasBusquedas) {
               QStringList({"SELECT MAX(IDARTICULO) AS MAYOR FROM v_ma_articulos",
                            "SELECT MAX(IDARTICULO) AS MAYOR FROM v_ma_articulos WHERE substring(ltrim(idarticulo),1,1)<>'0'"}));
     EXPECT_EQ(condicion.toString(), " substring(ltrim(idarticulo),1,1)<>'0'");
+    // A blank condition counts as none here too; a given one is extended.
+    for (const char* dada : {"  ", "activo = 1"}) {
+        p.Limpia();
+        QVariant c(QString::fromUtf8(dada));
+        gDB().BuscaMaximo("V_MA_ARTICULOS", "IDARTICULO", {}, c);
+        const QString extra = QString::fromUtf8(dada).trimmed().isEmpty()
+                                  ? QStringLiteral("substring(ltrim(idarticulo),1,1)<>'0'")
+                                  : QStringLiteral("activo = 1 and substring(ltrim(idarticulo),1,1)<>'0'");
+        ASSERT_EQ(p.sentencias().size(), 2) << dada;
+        EXPECT_EQ(p.sentencias()[1], "SELECT MAX(IDARTICULO) AS MAYOR FROM V_MA_ARTICULOS WHERE " + extra) << dada;
+    }
 
     p.Responde("MAX(FECHA)", Respuesta::Filas({"MAYOR"}, {{"2024-01-15"}}));
     EXPECT_EQ(gDB().BuscaMaximo("T", "FECHA", 7).toString(), "2024-01-15");
@@ -402,6 +413,36 @@ TEST_F(Guionado, CadenasDeConexion) {
     EXPECT_EQ(p.aperturas().size(), 2);
 }
 
+TEST_F(Guionado, ReaperturaYUbicacionDeCursor) {
+    MensajesGrabados m;
+    m.Responde({7});
+    // An earlier statement left a provider error behind: opening the open connection again is
+    // still the close-and-retry road, not the connection-error box with that old error.
+    p.Responde("FROM NOEXISTE", Respuesta::Falla(208, "Invalid object name 'NOEXISTE'."));
+    QString s = "SELECT * FROM NOEXISTE";
+    int32_t n = 0;
+    gDB().EjecutaConsultaSQL(s, n);
+    ASSERT_EQ(gDB().gCnn().Errors().Count(), 1);
+    p.Limpia();
+    gDB().OpenServerADODB(false, 3, kCadena, false, true);
+    EXPECT_TRUE(m.lista().isEmpty());
+    EXPECT_TRUE(gDB().gOpenFlag);
+    EXPECT_EQ(gDB().gCnn().State(), ado::adStateOpen);
+    EXPECT_EQ(p.aperturas().size(), 1);
+
+    // A cursor location other than 2 or 3: silent, or the plain description box.
+    for (const bool muestra : {false, true}) {
+        DB_Dll db;
+        db.OpenServerADODB(false, 1, kCadena, false, muestra);
+        EXPECT_FALSE(db.gOpenFlag) << muestra;
+        EXPECT_EQ(db.gCnn().State(), ado::adStateClosed) << muestra;
+    }
+    ASSERT_EQ(m.lista().size(), 1);
+    EXPECT_EQ(m.lista()[0].estilo, 0);
+    EXPECT_EQ(m.lista()[0].titulo, QString());
+    EXPECT_FALSE(m.lista()[0].texto.isEmpty());
+}
+
 TEST_F(Guionado, DialogoDeConexion) {
     MensajesGrabados m;
     DB_Dll db;
@@ -549,6 +590,20 @@ TEST_F(Guionado, CaminoOracle) {
     EXPECT_EQ(ora.sentencias(), QStringList({"INSERT INTO T VALUES (1)", "INSERT INTO T VALUES (2)"}));
     EXPECT_EQ(ora.transacciones(), QStringList({"Begin", "Rollback"}));
     EXPECT_EQ(gDB().gCnn().Errors().Item(0).NativeError, 1);
+    // The provider's lone "no result" notice is cleared after a script; with another entry
+    // beside it, both stay.
+    for (const int entradas : {1, 2}) {
+        QVector<ado::Error> aviso(entradas);
+        aviso[0].Number = 265929;
+        if (entradas == 2) aviso[1].Number = plataforma::kErrFallo;
+        const QString aviso_sql = QStringLiteral("AVISO_%1").arg(entradas);
+        ora.Responde(aviso_sql, Respuesta::Falla(aviso));
+        plataforma::SinError([&] { gDB().gCnn().Execute(aviso_sql); });
+        ASSERT_EQ(gDB().gCnn().Errors().Count(), entradas);
+        s = "INSERT INTO T VALUES (3)";
+        gDB().EjecutaConsultaSQL(s, n);
+        EXPECT_EQ(gDB().gCnn().Errors().Count(), entradas == 1 ? 0 : 2);
+    }
     // Columns are taken as present on Oracle.
     gDB().gProveedor = "OraOLEDB.Oracle.1";
     EXPECT_TRUE(gDB().ExisteCampoDB("T", "NOEXISTE"));

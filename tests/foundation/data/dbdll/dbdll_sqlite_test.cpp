@@ -103,6 +103,20 @@ TEST_F(Sqlite, AbrirLocalFallosSinCrearArchivos) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), antes);
     EXPECT_EQ(pruebas::LeeBytes(dir.filePath("vieja.mdb")), QByteArray("Standard Jet DB\0\0\0\0", 19));
 
+    // A failure with no provider error (no such provider): the number-and-description box too.
+    {
+        MensajesGrabados m;
+        DB_Dll db;
+        db.gProveedor = QStringLiteral("Desconocido.OLEDB");
+        db.gDBName = ruta;
+        db.OpenLocalADODB("", "User ID", "Password");
+        ASSERT_EQ(m.lista().size(), 1);
+        EXPECT_TRUE(m.lista()[0].texto.startsWith("3706 No se puede encontrar el proveedor")) << m.lista()[0].texto.toStdString();
+        EXPECT_EQ(m.lista()[0].estilo, 16);
+        EXPECT_EQ(m.lista()[0].titulo, QString());
+        EXPECT_TRUE(db.gConnString.isEmpty());
+    }
+
     // A bad path, then the file the user picks: opened, and the string kept.
     plataforma::FijaGanchoEligeArchivo([&](const QString&, const QString&) { return ruta; });
     DB_Dll db;
@@ -280,6 +294,35 @@ TEST_F(Sqlite, EsquemaYBusquedas) {
     DB_Dll cerrada;
     cerrada.gCnn().Open(CadenaJet(ruta));
     EXPECT_FALSE(cerrada.DatosTabla("ARTICULOS", "A2", "descripcion", "idarticulo", 8).isValid());
+}
+
+TEST_F(Sqlite, EsquemaConFallosVaAlManejadorPrincipal) {
+    // The schema questions of any instance report through gDB's handler and log.
+    DB_Dll otra;
+    otra.gLogErr = dir.filePath("otra.log");
+    QList<pruebas::Mensaje> cajas;
+    QList<int> respuestas = {3, 3, 4, 4};
+    plataforma::FijaGanchoMsgBox([&](const QString& t, int e, const QString& ti) {
+        cajas.append({t, e, ti});
+        // Before answering Retry the operator gets the connection back.
+        if (respuestas.first() == 4 && otra.gCnn().State() == ado::adStateClosed) otra.gCnn().Open(CadenaJet(ruta));
+        return respuestas.takeFirst();
+    });
+    EXPECT_FALSE(otra.ExisteTablaDB("ARTICULOS"));
+    EXPECT_FALSE(otra.ExisteCampoDB("ARTICULOS", "stock"));
+    EXPECT_TRUE(otra.ExisteTablaDB("ARTICULOS"));
+    otra.gCnn().Close();
+    EXPECT_TRUE(otra.ExisteCampoDB("ARTICULOS", "stock"));
+    ASSERT_EQ(cajas.size(), 4);
+    for (const pruebas::Mensaje& c : cajas) {
+        EXPECT_TRUE(c.titulo.endsWith(" - VerificaCampos Aviso al operador!!! ")) << c.titulo.toStdString();
+        EXPECT_EQ(c.estilo, 18);
+    }
+    EXPECT_FALSE(QFile::exists(otra.gLogErr));
+    const QString log = QString::fromUtf8(pruebas::LeeBytes(gDB().gLogErr));
+    EXPECT_EQ(log.count("Rutina: - VerificaCampos Mensaje "), 4);
+    EXPECT_TRUE(log.contains("Respondió : Abortar\r\n"));
+    EXPECT_TRUE(log.endsWith("Respondió : Reintentar\r\n"));
 }
 
 TEST_F(Sqlite, ComprobacionDeAdministrador) {

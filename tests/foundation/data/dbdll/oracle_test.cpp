@@ -1,6 +1,7 @@
 #include "foundation/data/oracle.h"
 
 #include <QStringList>
+#include <random>
 #include <gtest/gtest.h>
 
 using plataforma::ErrorApp;
@@ -87,6 +88,43 @@ TEST(Oracle, ReglasDeReescritura) {
             continue;
         }
         EXPECT_EQ(ReescribeOracle(entrada).toStdString(), std::string(c.salida)) << c.entrada;
+    }
+}
+
+// Statements pieced together from the rules' own patterns: the rewriting ends normally or with
+// error 5, and every quoted text that is not a date comes out as written.
+TEST(Oracle, PiezasAlAzarSoloError5YLiteralesIntactos) {
+    const QStringList piezas = {"SELECT", "TOP", "5", "*", "FROM", "T", "WHERE", "ORDER BY", "GROUP BY", "OR", "AND",
+                                "LEN(", "LEN (", "[A]", "CHARINDEX(", ",", ")", "(", "CONVERT(NVARCHAR,", "CONVERT(INT,",
+                                "103", "= ''", "=''", "SUBSTRING(", "ISNULL(", "with(nolock)", "TO_DATE(", "'15/01/2024'",
+                                "top", "\r\n", "'"};
+    const QStringList literales = {"'[x] top 5 LEN(a)'", "'CHARINDEX(a, b), 103'", "'O''Brien = '''",
+                                   "'SUBSTRING( ISNULL( CONVERT(INT,'", "' WHERE  ORDER BY x '"};
+    std::mt19937 azar(20240115);
+    for (int vuelta = 0; vuelta < 3000; ++vuelta) {
+        QStringList partes;
+        QStringList usados;
+        const int n = 3 + int(azar() % 14);
+        for (int i = 0; i < n; ++i) {
+            if (azar() % 5 == 0) {
+                usados << literales[int(azar() % literales.size())];
+                partes << usados.last();
+            } else {
+                partes << piezas[int(azar() % piezas.size())];
+            }
+        }
+        const QString entrada = partes.join(u' ');
+        try {
+            const QString salida = ReescribeOracle(entrada);
+            // A lone quote pairs with another piece's quotes: literals are then other texts.
+            if (!partes.contains(QStringLiteral("'"))) {
+                for (const QString& l : usados) {
+                    EXPECT_TRUE(salida.contains(l)) << entrada.toStdString();
+                }
+            }
+        } catch (const ErrorApp& e) {
+            EXPECT_EQ(e.numero(), 5) << entrada.toStdString();
+        }
     }
 }
 

@@ -107,24 +107,69 @@ ado::Columna Texto(const char* nombre) {
     return c;
 }
 
+// Like a TDS link, a session answers one request at a time: a rowset neither read to its
+// end nor cancelled makes any other request on it fail.
+class ResultadoGuionado : public ado::Resultado {
+public:
+    ResultadoGuionado(std::vector<ado::ResultadoEnMemoria::Parte> partes, std::shared_ptr<bool> ocupada)
+        : r_(std::move(partes)), ocupada_(std::move(ocupada)) {
+        marca(r_.hayFilas());
+    }
+    ~ResultadoGuionado() override { marca(false); }
+    QVector<ado::Error> fallo() const override { return r_.fallo(); }
+    bool hayFilas() const override { return r_.hayFilas(); }
+    const std::vector<ado::Columna>& columnas() const override { return r_.columnas(); }
+    bool leeFila(QVector<QVariant>& fila) override {
+        const bool hay = r_.leeFila(fila);
+        if (!hay) marca(false);
+        return hay;
+    }
+    int64_t filasAfectadas() const override { return r_.filasAfectadas(); }
+    bool siguiente() override {
+        const bool hay = r_.siguiente();
+        marca(hay && r_.hayFilas());
+        return hay;
+    }
+    void cancela() override {
+        r_.cancela();
+        marca(false);
+    }
+
+private:
+    void marca(bool ocupada) {
+        if (ocupada == activo_) return;
+        activo_ = ocupada;
+        *ocupada_ = ocupada;
+    }
+    ado::ResultadoEnMemoria r_;
+    std::shared_ptr<bool> ocupada_;
+    bool activo_ = false;
+};
+
 class SesionGuionada : public ado::Sesion {
 public:
     explicit SesionGuionada(std::shared_ptr<ProveedorGuionado::Estado> e) : e_(std::move(e)) {}
     std::unique_ptr<ado::Resultado> ejecuta(const QString& sql, const QVariantList& parametros, int) override {
-        QMutexLocker l(&e_->m);
-        e_->sentencias << sql;
-        e_->parametros << parametros;
-        std::vector<ado::ResultadoEnMemoria::Parte> partes{Parte(e_->responde(sql))};
-        return std::make_unique<ado::ResultadoEnMemoria>(std::move(partes));
+        std::vector<ado::ResultadoEnMemoria::Parte> partes;
+        {
+            QMutexLocker l(&e_->m);
+            exigeLibre();
+            e_->sentencias << sql;
+            e_->parametros << parametros;
+            partes.push_back(Parte(e_->responde(sql)));
+        }
+        return std::make_unique<ResultadoGuionado>(std::move(partes), ocupada_);
     }
     void transaccion(ado::Transaccion t) override {
         QMutexLocker l(&e_->m);
+        exigeLibre();
         e_->transacciones << (t == ado::Transaccion::Comienza   ? QStringLiteral("Begin")
                               : t == ado::Transaccion::Confirma ? QStringLiteral("Commit")
                                                                 : QStringLiteral("Rollback"));
     }
     std::unique_ptr<ado::Resultado> esquema(int schema, const QVariantList& r) override {
         QMutexLocker l(&e_->m);
+        exigeLibre();
         ado::ResultadoEnMemoria::Parte p;
         if (schema == ado::adSchemaTables) {
             p.columnas = {Texto("TABLE_CATALOG"), Texto("TABLE_SCHEMA"), Texto("TABLE_NAME"), Texto("TABLE_TYPE")};
@@ -141,18 +186,27 @@ public:
     }
     QStringList clavePrimaria(const QString& tabla) override {
         QMutexLocker l(&e_->m);
+        exigeLibre();
         for (const auto& c : e_->claves)
             if (c.first.compare(tabla, Qt::CaseInsensitive) == 0) return c.second;
         return {};
     }
     void usaBase(const QString& nombre) override {
         QMutexLocker l(&e_->m);
+        exigeLibre();
         e_->bases << nombre;
     }
     QString origen() const override { return QStringLiteral("Proveedor SQL Server"); }
 
 private:
+    // Called with the lock held.
+    void exigeLibre() {
+        if (*ocupada_)
+            throw ado::FalloProveedor({ErrorServidor(0, QStringLiteral("Connection is busy with results for another command"),
+                                                     QStringLiteral("HY000"))});
+    }
     std::shared_ptr<ProveedorGuionado::Estado> e_;
+    std::shared_ptr<bool> ocupada_ = std::make_shared<bool>(false);
 };
 
 class Guionado : public ado::Proveedor {
