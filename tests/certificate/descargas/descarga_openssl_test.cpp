@@ -266,3 +266,25 @@ TEST_F(DescargaOpenSSL, InstaladorQueNoArrancaDaElErrorYLiberaLosBotones) {
     d.exec();
     EXPECT_FALSE(d.oAceptar);
 }
+
+TEST_F(DescargaOpenSSL, ControlesYTextos) {
+    FrmDescargaOpenSSL d;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("No se encuentra OpenSSL"));
+    // The old wording, typos and all.
+    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+              QStringLiteral("No se encuentra OpenSSL instalado. Si lo instaló, indique la ruta aqui debajo y luego "
+                             "presione \"Aceptar\". Si no lo instalo presione el boton \"Descargar\". O \"Cancelar\" "
+                             "para anular el proceso."));
+    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("LblProceso"))->text(), QStringLiteral("..."));
+    struct Boton { const char* nombre; const char* texto; };
+    for (const Boton& b : {Boton{"CmdExaminar", "..."}, Boton{"CmdAceptar", "&Aceptar"},
+                           Boton{"CmdDescargar", "&Descargar"}, Boton{"CmdCancelar", "&Cancelar"}}) {
+        auto* boton = d.findChild<QPushButton*>(QString::fromLatin1(b.nombre));
+        ASSERT_NE(boton, nullptr) << b.nombre;
+        EXPECT_EQ(boton->text(), QString::fromUtf8(b.texto));
+        EXPECT_TRUE(boton->isEnabled());
+    }
+    EXPECT_NE(d.findChild<QLineEdit*>(QStringLiteral("TxtRUta")), nullptr);
+    EXPECT_EQ(d.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->value(), 0);
+    EXPECT_TRUE(d.isModal());
+}
