@@ -580,8 +580,17 @@ void Recordset::Update() {
     }
     std::unique_ptr<Resultado> r = cd.ejecuta(sql, params);
     const QVector<Error> f = r->fallo();
+    const int64_t cambiadas = r->filasAfectadas();
     r->cancela();
     if (!f.isEmpty()) cd.falla(f);
+    // A row changed or deleted by someone else since it was read: the edit stays pending.
+    if (d.edicion == adEditInProgress && cambiadas == 0) {
+        Error e;
+        e.Number = kErrFilaNoEncontrada;
+        e.Description = TextoError(kErrFilaNoEncontrada);
+        e.Source = s.origen();
+        cd.falla({e});
+    }
     // The written row becomes the current one.
     if (d.edicion == adEditAdd) {
         d.filas.push_back(d.buffer);

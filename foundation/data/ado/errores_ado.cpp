@@ -32,6 +32,9 @@ QString TextoError(int32_t numero) {
     case kErrNoActualizable:
         return QStringLiteral("El conjunto de registros no admite actualizaciones. Puede deberse a una "
                               "limitación del proveedor o del tipo de bloqueo seleccionado.");
+    case kErrFilaNoEncontrada:
+        return QStringLiteral("No se encuentra la fila para actualizar. Algunos valores pueden haber cambiado desde la "
+                              "última lectura.");
     case kErrSoloAdelante:
         return QStringLiteral("El conjunto de filas no admite la recuperación hacia atrás.");
     default:

@@ -28,6 +28,7 @@ inline constexpr int32_t kErrTruncado = plataforma::HR(0x80040E57u);     // data
 inline constexpr int32_t kErrConversion = plataforma::HR(0x80040E07u);   // conversion failed
 inline constexpr int32_t kErrTiempoAgotado = plataforma::HR(0x80040E31u);  // query timeout
 inline constexpr int32_t kErrSoloAdelante = plataforma::HR(0x80040E24u);   // no fetching backward
+inline constexpr int32_t kErrFilaNoEncontrada = plataforma::HR(0x80040E38u);  // row to update not found
 
 inline const QString kOrigenConexion = QStringLiteral("ADODB.Connection");
 inline const QString kOrigenRecordset = QStringLiteral("ADODB.Recordset");

@@ -238,6 +238,7 @@ TEST(CapaAdo, UnaSolaRespuestaActivaPorConexion) {
     g.Responde("FROM LARGA", pruebas::Respuesta::Filas({"A"}, {{1}, {2}, {3}}));
     g.Responde("FROM CFG", pruebas::Respuesta::Filas({"CLAVE", "VALOR"}, {{"k", "v"}}));
     g.FijaClavePrimaria("CFG", {"CLAVE"});
+    g.Responde("UPDATE CFG", pruebas::Respuesta::Cuenta(1));
     Connection c;
     c.Open("Provider=SQLOLEDB;Server=x;");
     Recordset cfg;

@@ -328,6 +328,17 @@ TEST_F(BaseSqlite, AltaYCambioConParametros) {
     sinClave.Close();
     EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS WHERE N IN (5, 5000)")->Fields(0).Value().toInt(), 1);
     EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS WHERE N = 5000")->Fields(0).Value().toInt(), 1);
+    // a row deleted since it was read is not silently left unchanged
+    Recordset borrada;
+    borrada.Open("SELECT * FROM TA_CONFIGURACION WHERE CLAVE = 'Servidor'", &cn, adOpenDynamic, adLockOptimistic);
+    cn.Execute("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'Servidor'");
+    borrada.Fields("VALOR") = QString("srv3");
+    EXPECT_EQ(NumeroDe([&] { borrada.Update(); }), plataforma::HR(0x80040E38u));
+    ASSERT_EQ(cn.Errors().Count(), 1);
+    EXPECT_EQ(cn.Errors()[0].Number, plataforma::HR(0x80040E38u));
+    EXPECT_EQ(borrada.EditMode(), adEditInProgress);
+    borrada.CancelUpdate();
+    borrada.Close();
     // read-only recordsets refuse changes
     Recordset lectura;
     lectura.Open("SELECT * FROM TA_CONFIGURACION", &cn);
