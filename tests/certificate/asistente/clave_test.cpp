@@ -236,10 +236,35 @@ TEST_F(Clave, OpensslQueFallaDaElMensajeAunConArchivosViejos) {
     }
 }
 
+// However the CUIT was typed, openssl gets its 11 digits alone, each argument whole.
+TEST_F(Clave, ElSujetoLlevaSoloLosOnceDigitos) {
+    PreparaOpensslScript("for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$0.args\"\n"
+                         "[ \"$1\" = genrsa ] && echo k > privada.key\n"
+                         "[ \"$1\" = req ] && echo r > clave.csr\n"
+                         "exit 0\n");
+    const QString args = Carpeta(QStringLiteral("inicio/bin/openssl.args"));
+    for (const char* cuit : {" 20/12345678/6 ", "20 123 456 78 6", "20-12345678-6"}) {
+        SCOPED_TRACE(cuit);
+        QFile::remove(args);
+        auto v = Abre();
+        Control<QLineEdit>(*v, "TxtCUIT")->setText(QString::fromUtf8(cuit));
+        Dialogo sinDialogo(*v, {});
+        Clic(*v, "LblObtenerKey");
+        EXPECT_EQ(mensajes->lista().last().texto, kExito);
+        EXPECT_EQ(pruebas::LeeBytes(args),
+                  QByteArray("genrsa\n-out\nprivada.key\n2048\n"
+                             "req\n-new\n-key\nprivada.key\n-subj\n/C=AR/O=EMPRESA/CN=FACTURACION/serialNumber=CUIT "
+                             "20123456786\n-out\nclave.csr\n"));
+        EXPECT_EQ(Control<QLineEdit>(*v, "TxtRutaCsr")->text(), CarpetaTrabajo() + QStringLiteral("/clave.csr"));
+    }
+}
+
 TEST_F(Clave, DialogoDeOpenssl) {
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
     QDir().mkpath(Carpeta(QStringLiteral("instalado/bin")));
     ASSERT_TRUE(QFile::link(openssl, Carpeta(QStringLiteral("instalado/bin/openssl"))));
+    QDir().mkpath(Carpeta(QStringLiteral("directo")));
+    ASSERT_TRUE(QFile::link(openssl, Carpeta(QStringLiteral("directo/openssl"))));
     QDir().mkpath(Carpeta(QStringLiteral("vacia")));
     // The start folder's first entry is a file: it does not count as the OpenSSL folder.
     ASSERT_TRUE(pruebas::EscribeBytes(Carpeta(QStringLiteral("inicio/README")), "x"));
@@ -257,6 +282,7 @@ TEST_F(Clave, DialogoDeOpenssl) {
          {"El archivo no existe en el directorio seleccionado. Se cancelara el proceso."},
          false},
         {"carpeta con bin/openssl", {{Carpeta(QStringLiteral("instalado")), true}}, {kExito}, true},
+        {"carpeta con openssl", {{Carpeta(QStringLiteral("directo")), true}}, {kExito}, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
