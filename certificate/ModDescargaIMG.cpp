@@ -50,7 +50,10 @@ QString ModDescargaIMG::ArchivoLista() {
 QPixmap ModDescargaIMG::ImagenAuxiliar() {
     static const bool registrados = (RegistraRecursos(), true);
     Q_UNUSED(registrados);
-    return QPixmap(QStringLiteral(":/certificado/imagenes/publicidad_auxiliar.png"));
+    // A known PNG: read by the built-in reader, without asking every image plugin first.
+    QImageReader lector(QStringLiteral(":/certificado/imagenes/publicidad_auxiliar.png"), "png");
+    lector.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(lector.read());
 }
 
 bool ModDescargaIMG::NombreSimple(const QString& nombre) {

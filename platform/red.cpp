@@ -7,11 +7,15 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkProxy>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSet>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -24,6 +28,8 @@ QString gSitio;
 QString gCarpetaCache;
 QNetworkAccessManager* gRed = nullptr;
 QNetworkDiskCache* gCache = nullptr;
+GanchoResuelve gResuelve;
+QSet<QString> gResueltos;  // hosts already seen resolving
 
 QString CarpetaCachePorDefecto() {
     QString c = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
@@ -42,6 +48,56 @@ void Crea() {
         gRed = nullptr;
         gCache = nullptr;
     });
+}
+
+// Looks the name up in a local event loop; false when it does not resolve in time.
+bool BuscaNombre(const QString& host, int limiteMs, QString* error) {
+    QHostInfo info;
+    bool listo = false;
+    QEventLoop lazo;
+    const int id = QHostInfo::lookupHost(host, &lazo, [&](const QHostInfo& i) {
+        info = i;
+        listo = true;
+        lazo.quit();
+    });
+    QTimer tope;
+    tope.setSingleShot(true);
+    QObject::connect(&tope, &QTimer::timeout, &lazo, &QEventLoop::quit);
+    tope.start(limiteMs);
+    if (!listo) lazo.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!listo) {
+        QHostInfo::abortHostLookup(id);
+        *error = QStringLiteral("No se encontró el servidor %1.").arg(host);
+        return false;
+    }
+    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+        *error = info.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Offline, the site's name does not resolve: finding that out first spares setting up the
+// TLS stack and a connection for a request that cannot go anywhere. Through a proxy the
+// proxy resolves the name, so nothing is checked then.
+bool HostAlcanzable(const QUrl& url, int limiteMs, QString* error) {
+    const QString host = url.host();
+    if (host.isEmpty() || !QHostAddress(host).isNull() || gResueltos.contains(host)) return true;
+    // Names under "invalid" never resolve (RFC 6761): no lookup goes out for them.
+    if (host.endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive) ||
+        host.compare(QLatin1String("invalid"), Qt::CaseInsensitive) == 0) {
+        *error = QStringLiteral("No se encontró el servidor %1.").arg(host);
+        return false;
+    }
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    if (!proxies.isEmpty() && proxies.first().type() != QNetworkProxy::NoProxy) return true;
+    const bool ok = gResuelve ? gResuelve(host) : BuscaNombre(host, limiteMs, error);
+    if (!ok) {
+        if (error->isEmpty()) *error = QStringLiteral("No se encontró el servidor %1.").arg(host);
+        return false;
+    }
+    gResueltos.insert(host);
+    return true;
 }
 
 // Copies the finished temporary file over the destination in one step.
@@ -108,6 +164,11 @@ QString SitioWeb() {
 
 void FijaSitioWeb(const QString& sitio) { gSitio = sitio; }
 
+void FijaGanchoResuelve(GanchoResuelve g) {
+    gResuelve = std::move(g);
+    gResueltos.clear();
+}
+
 QNetworkRequest PedidoDescarga(const QUrl& url, int limiteMs) {
     QNetworkRequest pedido(url);
     pedido.setRawHeader("Accept-Encoding", "identity");
@@ -119,6 +180,11 @@ ResultadoDescarga DescargaArchivo(const QUrl& url, const QString& destino, int l
     ResultadoDescarga r;
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
         r.error = QStringLiteral("La dirección %1 no es válida.").arg(url.toString());
+        return r;
+    }
+    QString errorNombre;
+    if (!HostAlcanzable(url, limiteMs, &errorNombre)) {
+        r.error = QStringLiteral("No se pudo descargar %1: %2.").arg(url.toString(), errorNombre);
         return r;
     }
     const QString tmp = CarpetaTemporalPrivada();

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class QNetworkAccessManager;
 class QNetworkDiskCache;
 class QNetworkRequest;
@@ -35,10 +37,16 @@ struct ResultadoDescarga {
     QString error;           // reason of a failure, in Spanish
 };
 
+// Asks whether a host name resolves (tests answer without a resolver); empty restores the
+// real lookup.
+using GanchoResuelve = std::function<bool(const QString& host)>;
+void FijaGanchoResuelve(GanchoResuelve g);
+
 // Downloads `url` into `destino`, blocking in a local event loop (user input held back).
 // The body goes to a temporary file in the private temporary folder and replaces `destino`
 // only with a 2xx status and, when Content-Length is given, exactly that many bytes;
-// otherwise `destino` is left as it was.
+// otherwise `destino` is left as it was. A host name that does not resolve fails before any
+// request is made.
 ResultadoDescarga DescargaArchivo(const QUrl& url, const QString& destino, int limiteMs = kLimiteDescargaMs);
 
 }  // namespace plataforma

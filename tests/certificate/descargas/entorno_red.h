@@ -28,6 +28,7 @@ protected:
     }
     void TearDown() override {
         plataforma::FijaSitioWeb({});
+        plataforma::FijaGanchoResuelve({});
         plataforma::FijaCarpetaPrograma({});
         plataforma::FijaCarpetaTemporal({});
         plataforma::FijaCarpetaCacheRed({});

@@ -2,6 +2,8 @@
 #include "entorno_red.h"
 #include "tests/support/apoyo.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
 
 using pruebas::Respuesta;
@@ -67,4 +69,45 @@ TEST_F(Red, SitioNormalizado) {
         plataforma::FijaSitioWeb(QString::fromUtf8(c.dado));
         EXPECT_EQ(plataforma::SitioWeb(), QString::fromUtf8(c.sitio));
     }
+}
+
+// A name that does not resolve fails before any request is made (offline start); an address
+// needs no lookup; "invalid" names never reach the resolver.
+TEST_F(Red, NombreQueNoResuelveFallaSinPedido) {
+    QStringList consultados;
+    bool resuelve = false;
+    plataforma::FijaGanchoResuelve([&](const QString& host) {
+        consultados << host;
+        return resuelve;
+    });
+    int pedidos = 0;
+    QObject contexto;
+    QObject::connect(&plataforma::RedCompartida(), &QNetworkAccessManager::finished, &contexto, [&] { ++pedidos; });
+    const QString destino = ruta("programa/lista.txt");
+    ASSERT_TRUE(pruebas::EscribeBytes(destino, "vieja"));
+    struct Caso {
+        const char* url;
+        const char* consultado;  // "" = the resolver is not asked
+    };
+    for (const Caso& c : {Caso{"https://sitio.ejemplo.test/lista.txt", "sitio.ejemplo.test"},
+                          Caso{"https://sitio.invalid/lista.txt", ""}, Caso{"http://SITIO.INVALID:8080/x", ""}}) {
+        SCOPED_TRACE(c.url);
+        consultados.clear();
+        const auto r = plataforma::DescargaArchivo(QUrl(QString::fromUtf8(c.url)), destino);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.estado, 0);
+        EXPECT_TRUE(r.error.contains(QUrl(QString::fromUtf8(c.url)).host())) << r.error.toStdString();
+        EXPECT_EQ(consultados, *c.consultado ? QStringList(QString::fromUtf8(c.consultado)) : QStringList());
+        EXPECT_EQ(pruebas::LeeBytes(destino), QByteArray("vieja"));
+    }
+    EXPECT_EQ(pedidos, 0);
+
+    // The loopback site is an address: it downloads without asking the resolver.
+    consultados.clear();
+    servidor->fija("/d/bien", pruebas::Respuesta{200, "nueva", {}, false, -1, {}});
+    const auto r = plataforma::DescargaArchivo(QUrl(servidor->base() + QStringLiteral("/d/bien")), destino);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(pruebas::LeeBytes(destino), QByteArray("nueva"));
+    EXPECT_TRUE(consultados.isEmpty());
+    EXPECT_EQ(pedidos, 1);
 }
