@@ -457,9 +457,12 @@ private:
                 if (!SQL_SUCCEEDED(r)) falla();
                 if (ind == SQL_NULL_DATA) return Nulo();
                 const int capacidad = static_cast<int>(sizeof(buf) / sizeof(SQLWCHAR)) - 1;
-                const int caracteres = (ind == SQL_NO_TOTAL || ind / 2 > capacidad) ? capacidad : static_cast<int>(ind / 2);
-                todo.append(DeW(buf, caracteres));
-                if (r == SQL_SUCCESS) break;
+                const bool ultimo = ind != SQL_NO_TOTAL && ind / 2 <= capacidad;
+                const int caracteres = ultimo ? static_cast<int>(ind / 2) : capacidad;
+                // A value read at once is converted once.
+                if (ultimo && todo.isEmpty()) return QVariant(DeW(buf, caracteres));
+                todo.append(QStringView(reinterpret_cast<const char16_t*>(buf), caracteres));
+                if (ultimo || r == SQL_SUCCESS) break;
             }
             return QVariant(todo);
         }
