@@ -198,8 +198,11 @@ int BuscaColumna(const std::vector<Columna>& cols, QStringView nombre) {
 }  // namespace
 
 int Fields::IndiceDe(QAnyStringView nombre) const {
-    return nombre.visit([this](auto v) -> int {
+    const int n = static_cast<int>(rs_->cols.size());
+    if (pista_ >= n) pista_ = 0;
+    const int i = nombre.visit([this](auto v) -> int {
         if constexpr (std::is_same_v<decltype(v), QStringView>) {
+            if (pista_ < static_cast<int>(rs_->cols.size()) && rs_->cols[pista_].nombre == v) return pista_;
             return BuscaColumna(rs_->cols, v);
         } else {
             // An 8-bit name (a literal in the code): the exact match is looked for without
@@ -207,6 +210,14 @@ int Fields::IndiceDe(QAnyStringView nombre) const {
             for (const char c : v)
                 if (static_cast<unsigned char>(c) >= 0x80 && std::is_same_v<decltype(v), QUtf8StringView>)
                     return BuscaColumna(rs_->cols, QString::fromUtf8(v.data(), v.size()));
+            if (pista_ < static_cast<int>(rs_->cols.size())) {
+                const QString& p = rs_->cols[pista_].nombre;
+                if (p.size() == v.size()) {
+                    qsizetype k = 0;
+                    while (k < v.size() && p[k].unicode() == static_cast<unsigned char>(v.data()[k])) ++k;
+                    if (k == v.size()) return pista_;
+                }
+            }
             for (size_t i = 0; i < rs_->cols.size(); ++i) {
                 const QString& n = rs_->cols[i].nombre;
                 if (n.size() != v.size()) continue;
@@ -219,6 +230,8 @@ int Fields::IndiceDe(QAnyStringView nombre) const {
             return BuscaColumna(rs_->cols, QStringView(ancho.data(), ancho.size()));
         }
     });
+    if (i >= 0) pista_ = i + 1;
+    return i;
 }
 
 Field Fields::Item(int indice) const {

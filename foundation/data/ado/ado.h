@@ -113,6 +113,8 @@ private:
     friend class Recordset;
     explicit Fields(RecordsetDatos* rs) : rs_(rs) {}
     RecordsetDatos* rs_;
+    // Fields are mostly read in column order: the one after the last found is tried first.
+    mutable int pista_ = 0;
 };
 
 class Recordset {

@@ -287,6 +287,7 @@ private:
         fallo_.clear();
         cols_.clear();
         lecturas_.clear();
+        primeraLectura_.clear();
         filas_ = false;
         finFilas_ = false;
         afectadas_ = -1;
@@ -324,6 +325,11 @@ private:
             c.admiteNulos = nulos != SQL_NO_NULLS;
             cols_.push_back(c);
             lecturas_.push_back(LecturaDe(c.tipo, motor_));
+            // UTF-8 takes up to 4 bytes a character; dates are short.
+            const Lectura l = lecturas_.back();
+            primeraLectura_.push_back(l == Lectura::TextoFecha                      ? 64
+                                      : c.tamano > 0 && c.tamano <= 500 ? std::max<SQLLEN>(64, 4 * SQLLEN(c.tamano) + 1)
+                                                                        : 2048);
         }
         enlaza();
     }
@@ -416,23 +422,26 @@ private:
         }
         case Lectura::TextoUtf8:
         case Lectura::TextoFecha: {
+            // The first read asks for what the column's size allows (the driver fills the
+            // whole buffer it is given); longer values are read on in chunks.
             char buf[2048];
-            const SQLRETURN r = SQLGetData(st_, col, SQL_C_CHAR, buf, sizeof(buf), &ind);
+            const SQLLEN primera = col - 1 < static_cast<int>(primeraLectura_.size()) ? primeraLectura_[col - 1] : sizeof(buf);
+            SQLRETURN r = SQLGetData(st_, col, SQL_C_CHAR, buf, primera, &ind);
             if (r == SQL_NO_DATA) return QVariant(QString());
             if (!SQL_SUCCEEDED(r)) falla();
             if (ind == SQL_NULL_DATA) return Nulo();
             QString texto;
-            if (r == SQL_SUCCESS && ind >= 0 && ind < static_cast<SQLLEN>(sizeof(buf))) {
+            if (ind >= 0 && ind < primera) {
                 texto = QString::fromUtf8(buf, ind);
             } else {
-                QByteArray todo(buf, sizeof(buf) - 1);
+                QByteArray todo(buf, primera - 1);
                 for (;;) {
-                    const SQLRETURN r2 = SQLGetData(st_, col, SQL_C_CHAR, buf, sizeof(buf), &ind);
-                    if (r2 == SQL_NO_DATA) break;
-                    if (!SQL_SUCCEEDED(r2)) falla();
-                    const SQLLEN trozo = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof(buf))) ? sizeof(buf) - 1 : ind;
-                    todo.append(buf, trozo);
-                    if (r2 == SQL_SUCCESS) break;
+                    r = SQLGetData(st_, col, SQL_C_CHAR, buf, sizeof(buf), &ind);
+                    if (r == SQL_NO_DATA) break;
+                    if (!SQL_SUCCEEDED(r)) falla();
+                    const bool ultimo = ind != SQL_NO_TOTAL && ind < static_cast<SQLLEN>(sizeof(buf));
+                    todo.append(buf, ultimo ? ind : sizeof(buf) - 1);
+                    if (ultimo || r == SQL_SUCCESS) break;
                 }
                 texto = QString::fromUtf8(todo);
             }
@@ -448,9 +457,12 @@ private:
                 if (!SQL_SUCCEEDED(r)) falla();
                 if (ind == SQL_NULL_DATA) return Nulo();
                 const int capacidad = static_cast<int>(sizeof(buf) / sizeof(SQLWCHAR)) - 1;
-                const int caracteres = (ind == SQL_NO_TOTAL || ind / 2 > capacidad) ? capacidad : static_cast<int>(ind / 2);
-                todo.append(DeW(buf, caracteres));
-                if (r == SQL_SUCCESS) break;
+                const bool ultimo = ind != SQL_NO_TOTAL && ind / 2 <= capacidad;
+                const int caracteres = ultimo ? static_cast<int>(ind / 2) : capacidad;
+                // A value read at once is converted once.
+                if (ultimo && todo.isEmpty()) return QVariant(DeW(buf, caracteres));
+                todo.append(QStringView(reinterpret_cast<const char16_t*>(buf), caracteres));
+                if (ultimo || r == SQL_SUCCESS) break;
             }
             return QVariant(todo);
         }
@@ -477,6 +489,7 @@ private:
     std::vector<Columna> cols_;
     std::vector<Lectura> lecturas_;
     std::vector<Enlace> enlaces_;  // sized once per result: the driver keeps their addresses
+    std::vector<SQLLEN> primeraLectura_;
     bool cualquierColumna_ = false;
     bool filas_ = false;
     bool finFilas_ = false;

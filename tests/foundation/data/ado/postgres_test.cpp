@@ -74,4 +74,14 @@ TEST(Postgres, ErroresDelServidorUnoPorRegistro) {
         EXPECT_EQ(e.numero(), plataforma::kErrNoTabla);
     }
     EXPECT_EQ(c.Errors()[0].SQLState, "42P01");
+    // wide text read in several pieces comes back whole
+    const QString largo = QString("ñá").repeated(1500) + "fin";
+    c.Execute("CREATE TABLE textos (t text)");
+    c.Execute("INSERT INTO textos VALUES ('" + largo + "'), ('corto')");
+    ado::Recordset rs;
+    rs.Open("SELECT t FROM textos ORDER BY length(t) DESC", &c);
+    ASSERT_FALSE(rs.EOF_());
+    EXPECT_EQ(rs.Fields("t").Value().toString(), largo);
+    rs.MoveNext();
+    EXPECT_EQ(rs.Fields("t").Value().toString(), "corto");
 }

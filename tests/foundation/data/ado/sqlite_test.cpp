@@ -281,6 +281,15 @@ TEST_F(BaseSqlite, TiposTamanosYValores) {
         vistas << f.join(',');
     }
     EXPECT_EQ(vistas, QStringList({"texto,1,memo,1.5", "segunda,null,null,null", "null,7,null,2.5"}));
+    // text longer than its declared size and than one read, accents split across reads
+    const QString largo = QString("áé").repeated(3000) + "fin";
+    cn.Execute("DELETE FROM TIPOS");
+    cn.Execute("INSERT INTO TIPOS (J, K, M) VALUES ('" + largo + "', '" + largo.left(1000) + "', 'ñandú')");
+    Recordset textos;
+    textos.Open("SELECT J, K, M FROM TIPOS", &cn);
+    EXPECT_EQ(textos.Fields("J").Value().toString(), largo);
+    EXPECT_EQ(textos.Fields("K").Value().toString(), largo.left(1000));
+    EXPECT_EQ(textos.Fields("M").Value().toString(), "ñandú");
 }
 
 TEST_F(BaseSqlite, AltaYCambioConParametros) {
