@@ -109,6 +109,7 @@ TEST_F(BaseSqlite, EjecutaYErroresDeSentenciaConSusNumeros) {
     cn.Execute("INSERT INTO NUMEROS VALUES (1001); INSERT INTO NUMEROS VALUES (1002)", &n);
     EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS WHERE N > 1000")->Fields(0).Value().toInt(), 2);
     EXPECT_EQ(n, 1);
+    cn.Execute("UPDATE NUMEROS SET N = N WHERE N = 1; -- it's done\n");  // a comment after the last statement
     // a failing statement does not stop the ones after it; its error is the one raised
     EXPECT_EQ(NumeroDe([&] { cn.Execute("INSERT INTO NO_HAY VALUES (1); INSERT INTO NUMEROS VALUES (1003)"); }),
               plataforma::kErrNoTabla);
