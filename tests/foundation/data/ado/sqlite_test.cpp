@@ -96,8 +96,9 @@ TEST_F(BaseSqlite, ArchivosQueNoSeAbrenComoEnElMotorDeArchivos) {
 
 TEST_F(BaseSqlite, EjecutaYErroresDeSentenciaConSusNumeros) {
     Connection cn;
-    // a Windows form of the file name: the drive goes, backslashes become "/"
-    cn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source =C:" + QString(ruta_).replace('/', '\\') + ";User ID=Admin;");
+    // a Windows form of the file name, in another case: the drive goes, backslashes become "/"
+    cn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source =C:" + QString(ruta_).replace('/', '\\').replace("datos.mdb", "DATOS.MDB") +
+            ";User ID=Admin;");
     int32_t n = -1;
     cn.Execute("UPDATE TA_CONFIGURACION SET VALORAUX = 'z'", &n);
     EXPECT_EQ(n, 2);
