@@ -2,6 +2,8 @@
 // Errors entry, with its state, native number and the text without the driver prefixes.
 #include "foundation/data/ado/odbc.h"
 
+#include "platform/rutas.h"
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -859,7 +861,8 @@ class Access : public Proveedor {
 public:
     std::unique_ptr<Sesion> conecta(const CadenaConexion& c, const QString&, const QString&, int) override {
         const QString origen = QStringLiteral("Proveedor Access");
-        const QString ruta = RutaArchivo(c.valor({"Data Source", "DBQ"}));
+        // Names written on Windows match the file whatever their case.
+        const QString ruta = plataforma::ResuelveRuta(RutaArchivo(c.valor({"Data Source", "DBQ"})));
         const QFileInfo fi(ruta);
         auto falla = [&](const char* estado, const QString& texto) {
             const QString e = QString::fromLatin1(estado);

@@ -96,8 +96,9 @@ TEST_F(BaseSqlite, ArchivosQueNoSeAbrenComoEnElMotorDeArchivos) {
 
 TEST_F(BaseSqlite, EjecutaYErroresDeSentenciaConSusNumeros) {
     Connection cn;
-    // a Windows form of the file name: the drive goes, backslashes become "/"
-    cn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source =C:" + QString(ruta_).replace('/', '\\') + ";User ID=Admin;");
+    // a Windows form of the file name, in another case: the drive goes, backslashes become "/"
+    cn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source =C:" + QString(ruta_).replace('/', '\\').replace("datos.mdb", "DATOS.MDB") +
+            ";User ID=Admin;");
     int32_t n = -1;
     cn.Execute("UPDATE TA_CONFIGURACION SET VALORAUX = 'z'", &n);
     EXPECT_EQ(n, 2);
@@ -109,6 +110,7 @@ TEST_F(BaseSqlite, EjecutaYErroresDeSentenciaConSusNumeros) {
     cn.Execute("INSERT INTO NUMEROS VALUES (1001); INSERT INTO NUMEROS VALUES (1002)", &n);
     EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS WHERE N > 1000")->Fields(0).Value().toInt(), 2);
     EXPECT_EQ(n, 1);
+    cn.Execute("UPDATE NUMEROS SET N = N WHERE N = 1; -- it's done\n");  // a comment after the last statement
     // a failing statement does not stop the ones after it; its error is the one raised
     EXPECT_EQ(NumeroDe([&] { cn.Execute("INSERT INTO NO_HAY VALUES (1); INSERT INTO NUMEROS VALUES (1003)"); }),
               plataforma::kErrNoTabla);
