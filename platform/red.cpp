@@ -217,6 +217,8 @@ ResultadoDescarga DescargaArchivo(const QUrl& url, const QString& destino, int l
     tope.start(limiteMs * 4);
     if (!reply->isFinished()) lazo.exec(QEventLoop::ExcludeUserInputEvents);
     tope.stop();
+    // The wait can also end from outside (the program quitting): that transfer is not complete.
+    if (!reply->isFinished()) reply->abort();
 
     const QByteArray resto = reply->readAll();
     r.bytes += resto.size();

@@ -57,6 +57,9 @@ RespuestaHttp PostSoap(const QString& url, const QByteArray& accionSoap, const Q
     reloj.start(limiteMs);
     if (!respuesta->isFinished()) espera.exec();
     reloj.stop();
+    // The wait can also end from outside (the program quitting): that answer is not complete.
+    const bool interrumpida = !respuesta->isFinished();
+    if (interrumpida) respuesta->abort();
     if (!excedido && respuesta->isOpen()) datos += respuesta->readAll();
     if (datos.size() > limiteBytes) excedido = true;
 
@@ -66,6 +69,8 @@ RespuestaHttp PostSoap(const QString& url, const QByteArray& accionSoap, const Q
                       .arg(QString::number(limiteMs / 1000.0), url);
     } else if (excedido) {
         r.error = QStringLiteral("La respuesta de %1 supera el tamaño admitido.").arg(url);
+    } else if (interrumpida) {
+        r.error = QStringLiteral("Se interrumpió la comunicación con %1").arg(url);
     } else if (estado.isValid() && estado.toInt() > 0) {
         r.llego = true;
         r.estado = estado.toInt();
