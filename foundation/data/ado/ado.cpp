@@ -31,6 +31,7 @@ struct ConexionDatos {
     [[noreturn]] void falla(const QVector<Error>& errores);
     void terminaFlujo();
     std::unique_ptr<Resultado> ejecuta(const QString& sql, const QVariantList& parametros);
+    void transaccion(Transaccion t);
 };
 
 struct RecordsetDatos {
@@ -135,6 +136,16 @@ std::unique_ptr<Resultado> ConexionDatos::ejecuta(const QString& sql, const QVar
     terminaFlujo();
     try {
         return s.ejecuta(sql, parametros, commandTimeout);
+    } catch (const FalloProveedor& f) {
+        falla(f.errores());
+    }
+}
+
+void ConexionDatos::transaccion(Transaccion t) {
+    Sesion& s = sesionAbierta();
+    terminaFlujo();
+    try {
+        s.transaccion(t);
     } catch (const FalloProveedor& f) {
         falla(f.errores());
     }
@@ -754,35 +765,11 @@ RecordsetPtr Connection::Execute(const QString& commandText, int32_t* recordsAff
     return rs;
 }
 
-void Connection::BeginTrans() {
-    Sesion& s = d_->sesionAbierta();
-    d_->terminaFlujo();
-    try {
-        s.transaccion(Transaccion::Comienza);
-    } catch (const FalloProveedor& f) {
-        d_->falla(f.errores());
-    }
-}
+void Connection::BeginTrans() { d_->transaccion(Transaccion::Comienza); }
 
-void Connection::CommitTrans() {
-    Sesion& s = d_->sesionAbierta();
-    d_->terminaFlujo();
-    try {
-        s.transaccion(Transaccion::Confirma);
-    } catch (const FalloProveedor& f) {
-        d_->falla(f.errores());
-    }
-}
+void Connection::CommitTrans() { d_->transaccion(Transaccion::Confirma); }
 
-void Connection::RollbackTrans() {
-    Sesion& s = d_->sesionAbierta();
-    d_->terminaFlujo();
-    try {
-        s.transaccion(Transaccion::Deshace);
-    } catch (const FalloProveedor& f) {
-        d_->falla(f.errores());
-    }
-}
+void Connection::RollbackTrans() { d_->transaccion(Transaccion::Deshace); }
 
 RecordsetPtr Connection::OpenSchema(int schema, const QVariantList& restrictions) {
     if (schema != adSchemaTables && schema != adSchemaColumns) Lanza(kErrArgumentos, kOrigenConexion);
