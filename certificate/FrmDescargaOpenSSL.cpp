@@ -21,8 +21,6 @@
 #include <algorithm>
 #include <climits>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace plataforma;
 
@@ -97,18 +95,10 @@ int FrmDescargaOpenSSL::exec() {
     return QDialog::exec();
 }
 
-namespace {
-// A folder only this user can write: a program saved there is not swapped before it runs.
-bool SoloDelUsuario(const QString& carpeta) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(carpeta).constData(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0022) == 0;
-}
-}  // namespace
-
 QString FrmDescargaOpenSSL::RutaInstalador() {
     QString carpeta = Entorno(QStringLiteral("TEMP"));
-    if (TrimBlancos(carpeta).isEmpty() || !SoloDelUsuario(carpeta)) carpeta = gTarnel2Sistema().CarpetaTemporal();
+    // Only a folder of ours: a program saved there is not swapped before it runs.
+    if (TrimBlancos(carpeta).isEmpty() || !CarpetaPropia(carpeta)) carpeta = gTarnel2Sistema().CarpetaTemporal();
     return Ruta(carpeta, QStringLiteral(CFG_INSTALADOR_OPENSSL));
 }
 

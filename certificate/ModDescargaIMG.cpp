@@ -16,8 +16,6 @@
 #include <QNetworkDiskCache>
 #include <QPixmap>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void RegistraRecursos() { Q_INIT_RESOURCE(recursos); }
@@ -25,13 +23,6 @@ static void RegistraRecursos() { Q_INIT_RESOURCE(recursos); }
 namespace {
 QString CarpetaWeb() {
     return plataforma::SitioWeb() + QStringLiteral(CFG_CARPETA_IMAGENES) + plataforma::NombreEjecutable();
-}
-
-// A real folder (not a link) of this user that no one else can write in.
-bool CarpetaPropia(const QString& carpeta) {
-    struct stat st {};
-    if (carpeta.isEmpty() || ::lstat(QFile::encodeName(carpeta).constData(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0022) == 0;
 }
 
 // Regular files of the folder matching "*.jpg", in the old listing order.
@@ -81,7 +72,7 @@ void ModDescargaIMG::DescargarImagenesWeb(const QString& carpeta, bool& falla) {
     plataforma::LeeLineas(lista, &lineas);  // unreadable: no lines
     // Without its folder a picture would land in "/" or the working folder; in a folder
     // others can write, a planted entry could redirect what is deleted or written.
-    const bool hayCarpeta = CarpetaPropia(carpeta);
+    const bool hayCarpeta = plataforma::CarpetaPropia(carpeta);
     CantidadImagenes = 0;
     for (const QString& linea : lineas) {
         ++CantidadImagenes;

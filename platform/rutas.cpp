@@ -78,6 +78,12 @@ bool CreaCarpetaPrivada(const QString& carpeta) {
     return ::chmod(QFile::encodeName(carpeta).constData(), 0700) == 0;
 }
 
+bool CarpetaPropia(const QString& carpeta) {
+    struct stat st {};
+    if (carpeta.isEmpty() || ::lstat(QFile::encodeName(carpeta).constData(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0022) == 0;
+}
+
 QString CarpetaDatosUsuario() {
     QString c = gDatos;
     if (c.isEmpty()) c = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

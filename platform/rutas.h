@@ -39,5 +39,8 @@ void FijaCarpetaTemporal(const QString& carpeta);
 
 // Creates `carpeta` (and parents) with mode 0700 when missing; false when it cannot.
 bool CreaCarpetaPrivada(const QString& carpeta);
+// True for a real folder (not a link) of this user that no one else can write in: what is
+// saved there cannot be swapped or redirected by others.
+bool CarpetaPropia(const QString& carpeta);
 
 }  // namespace plataforma

@@ -119,3 +119,25 @@ TEST(Rutas, CarpetaTemporalPrivadaSoloSiEsNuestraYCerrada) {
     QFile::remove(c);
     qputenv("TMPDIR", viejo);
 }
+
+TEST(Rutas, CarpetaPropiaSoloSiNadieMasEscribe) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString abierta = dir.filePath("abierta"), grupo = dir.filePath("grupo"), cerrada = dir.filePath("cerrada");
+    for (const QString& c : {abierta, grupo, cerrada}) ASSERT_TRUE(QDir().mkdir(c));
+    ASSERT_EQ(::chmod(QFile::encodeName(abierta).constData(), 0757), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(grupo).constData(), 0775), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(cerrada).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::link(cerrada, dir.filePath("enlace")));
+    ASSERT_TRUE(pruebas::EscribeBytes(dir.filePath("archivo"), "x"));
+
+    EXPECT_TRUE(CarpetaPropia(cerrada));
+    for (const QString& c : {abierta, grupo, dir.filePath("enlace"), dir.filePath("archivo"), dir.filePath("nada"), QString()}) {
+        SCOPED_TRACE(c.toStdString());
+        EXPECT_FALSE(CarpetaPropia(c));
+    }
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(cerrada).constData(), 65534, 65534), 0);
+        EXPECT_FALSE(CarpetaPropia(cerrada));
+    }
+}
