@@ -382,9 +382,8 @@ bool FrmCertificado::GrabarDatos() {
     d.rutaKey = TxtRutaKey->text();
     d.homologacion = ChkModo[1]->isChecked();
     d.rutaCsr = TxtRutaCsr->text();
-    // A file found with other letter case keeps its spelling.
-    const QString destino = plataforma::RutaParaEscribir(RutaConfiguracion_);
-    if (plataforma::EscribeArchivoEntero(destino, certificado::TextoConfiguracion(d))) return true;
+    // Whole or not at all; a file found with other letter case keeps its spelling.
+    if (plataforma::EscribeArchivoEntero(RutaConfiguracion_, certificado::TextoConfiguracion(d))) return true;
     MsgBox(QStringLiteral("No se pudo grabar la configuración en ") + RutaConfiguracion_, vbCritical, kAviso);
     return false;
 }
