@@ -8,6 +8,22 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 
+namespace {
+
+QString TextoEstado(const QNetworkReply* r, int estado) {
+    return QStringLiteral("El servidor respondió %1 %2.")
+        .arg(estado)
+        .arg(r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+}
+
+QString TextoSinLargo() { return QStringLiteral("El servidor no informó el tamaño del archivo (Content-length)."); }
+
+QString TextoCorte(qint64 recibidos, qint64 total) {
+    return QStringLiteral("La descarga se interrumpió: se recibieron %1 de %2 bytes.").arg(recibidos).arg(total);
+}
+
+}  // namespace
+
 DescargaPorPartes::DescargaPorPartes(QObject* padre) : QObject(padre) {}
 
 DescargaPorPartes::~DescargaPorPartes() {
@@ -46,13 +62,11 @@ bool DescargaPorPartes::iniciar(const QUrl& url, const QString& destino) {
         // A redirect is followed by the manager; the target's answer comes next.
         if (estado == 0 || (estado >= 300 && estado <= 399 && reply_->hasRawHeader("Location"))) return;
         if (estado < 200 || estado > 299) {
-            error_ = QStringLiteral("El servidor respondió %1 %2.")
-                         .arg(estado)
-                         .arg(reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+            error_ = TextoEstado(reply_, estado);
         } else {
             const QVariant largo = reply_->header(QNetworkRequest::ContentLengthHeader);
             if (!largo.isValid())
-                error_ = QStringLiteral("El servidor no informó el tamaño del archivo (Content-length).");
+                error_ = TextoSinLargo();
             else
                 total_ = largo.toLongLong();
         }
@@ -86,17 +100,15 @@ void DescargaPorPartes::alTerminar() {
     if (error_.isEmpty()) {
         if (reply_->error() != QNetworkReply::NoError)
             error_ = total_ >= 0 && recibidos_ < total_
-                         ? QStringLiteral("La descarga se interrumpió: se recibieron %1 de %2 bytes.").arg(recibidos_).arg(total_)
+                         ? TextoCorte(recibidos_, total_)
                          : QStringLiteral("No se pudo descargar el archivo: %1.").arg(reply_->errorString());
         else if (const int estado = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                  estado < 200 || estado > 299)
-            error_ = QStringLiteral("El servidor respondió %1 %2.")
-                         .arg(estado)
-                         .arg(reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+            error_ = TextoEstado(reply_, estado);
         else if (total_ < 0)
-            error_ = QStringLiteral("El servidor no informó el tamaño del archivo (Content-length).");
+            error_ = TextoSinLargo();
         else if (recibidos_ != total_)
-            error_ = QStringLiteral("La descarga se interrumpió: se recibieron %1 de %2 bytes.").arg(recibidos_).arg(total_);
+            error_ = TextoCorte(recibidos_, total_);
     }
     reply_->deleteLater();
     reply_ = nullptr;
