@@ -24,12 +24,12 @@ QString ParteRutina(const std::optional<QString>& rutina) {
 
 QString NombreRespuesta(int respuesta) {
     switch (respuesta) {
-    case 4: return QStringLiteral("Reintentar");
-    case 5: return QStringLiteral("Ignorar");
-    case 3: return QStringLiteral("Abortar");
-    case 2: return QStringLiteral("Cancelar");
-    case 6: return QStringLiteral("Sí");
-    case 7: return QStringLiteral("No");
+    case plataforma::vbRetry: return QStringLiteral("Reintentar");
+    case plataforma::vbIgnore: return QStringLiteral("Ignorar");
+    case plataforma::vbAbort: return QStringLiteral("Abortar");
+    case plataforma::vbCancel: return QStringLiteral("Cancelar");
+    case plataforma::vbYes: return QStringLiteral("Sí");
+    case plataforma::vbNo: return QStringLiteral("No");
     default: return QString();
     }
 }

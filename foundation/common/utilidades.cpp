@@ -111,7 +111,7 @@ double Tarnel2Utilidades::TextoAMoneda(const QString& t) const {
         if (!resto.isEmpty()) {
             const int primera = resto[0].digitValue();
             const bool masDeMedio = primera > 5 || (primera == 5 && resto.mid(1).contains(QRegularExpression(QStringLiteral("[1-9]"))));
-            if (masDeMedio || (primera == 5 && !masDeMedio && (n % 2) == 1)) ++n;
+            if (masDeMedio || (primera == 5 && n % 2 == 1)) ++n;
         }
         valor = static_cast<double>(n) / 10000.0;
     } else {
