@@ -2,7 +2,9 @@
 
 #include "platform/mensajes.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 namespace pruebas {
 
@@ -33,6 +35,16 @@ QByteArray LeeBytes(const QString& ruta) {
 bool EscribeBytes(const QString& ruta, const QByteArray& bytes) {
     QFile f(ruta);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray Jpeg(int ancho, Qt::GlobalColor color) {
+    QImage imagen(ancho, 10, QImage::Format_RGB32);
+    imagen.fill(color);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    imagen.save(&buf, "JPG");
+    return b;
 }
 
 }  // namespace pruebas

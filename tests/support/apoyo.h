@@ -32,5 +32,7 @@ private:
 
 QByteArray LeeBytes(const QString& ruta);
 bool EscribeBytes(const QString& ruta, const QByteArray& bytes);
+// A JPEG picture `ancho` pixels wide and 10 high in one colour: the width tells pictures apart.
+QByteArray Jpeg(int ancho, Qt::GlobalColor color = Qt::darkGreen);
 
 }  // namespace pruebas

@@ -4,25 +4,11 @@
 #include "entorno_red.h"
 #include "tests/support/apoyo.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
 #include <QTcpServer>
 
+using pruebas::Jpeg;
 using pruebas::Respuesta;
-
-namespace {
-// A JPEG of the given width: the width tells which picture is on show.
-QByteArray Jpeg(int ancho) {
-    QImage img(ancho, 10, QImage::Format_RGB32);
-    img.fill(Qt::darkGreen);
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "JPG");
-    return b;
-}
-}  // namespace
 
 class Imagenes : public EntornoRed {
 protected:
