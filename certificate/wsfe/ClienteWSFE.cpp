@@ -163,7 +163,7 @@ bool ClienteWSFEServicios::Autenticar(const QString& rutaCrt, const QString& rut
     if (cms.isEmpty()) return false;
 
     const RespuestaHttp r =
-        PostSoap(urlWSAA, QByteArray(), SobreLoginCms(cms.toBase64()), {limiteMs_, limiteBytes_, autoridadesTls_});
+        PostSoap(urlWSAA, QByteArray(), SobreLoginCms(cms.toBase64()), http_);
     if (!r.llego) {
         error_ = r.error;
         return false;
@@ -221,7 +221,7 @@ void ClienteWSFEServicios::UltimoComprobanteAutorizado(int32_t ptoVta, int32_t c
     const qint64 cuit = std::llround(cuit_);
     const RespuestaHttp r =
         PostSoap(urlWSFE_, kNsFactura.toUtf8() + "FECompUltimoAutorizado",
-                 SobreUltimoAutorizado(token_, sign_, cuit, ptoVta, cbteTipo), {limiteMs_, limiteBytes_, autoridadesTls_});
+                 SobreUltimoAutorizado(token_, sign_, cuit, ptoVta, cbteTipo), http_);
     if (!r.llego) {
         error_ = r.error;
         return;

@@ -1,6 +1,8 @@
 #pragma once
 // Electronic-invoice client: login to the authentication service (WSAA) with a certificate
 // and its key, then queries to the electronic-invoice service (WSFE).
+#include "certificate/wsfe/soap.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSslCertificate>
@@ -36,15 +38,11 @@ public:
     void UltimoComprobanteAutorizado(int32_t ptoVta, int32_t cbteTipo, double& cbteNro, bool& ok) override;
     QString UltimoError() const override { return error_; }
 
-    // Time limit of each call (milliseconds) and the largest answer accepted (bytes).
-    void setLimiteMs(int ms) { limiteMs_ = ms; }
-    void setLimiteBytes(qint64 bytes) { limiteBytes_ = bytes; }
+    // Time limit of each call (milliseconds).
+    void setLimiteMs(int ms) { http_.limiteMs = ms; }
     // Authorities trusted for TLS besides the system's (a test authority); never a way around
     // the verification.
-    void setAutoridadesTls(const QList<QSslCertificate>& ac) { autoridadesTls_ = ac; }
-
-    static constexpr int kLimiteMsPredeterminado = 30000;
-    static constexpr qint64 kLimiteBytesPredeterminado = 1 << 20;
+    void setAutoridadesTls(const QList<QSslCertificate>& ac) { http_.autoridades = ac; }
 
 private:
     double cuit_ = 0;
@@ -52,9 +50,7 @@ private:
     QString error_;
     QString token_, sign_;
     QDateTime expira_;
-    int limiteMs_ = kLimiteMsPredeterminado;
-    qint64 limiteBytes_ = kLimiteBytesPredeterminado;
-    QList<QSslCertificate> autoridadesTls_;
+    wsfe::OpcionesHttp http_;
 };
 
 // The real client.
