@@ -312,9 +312,8 @@ void cFindFiles::SearchFolder(const QString& ruta, QString& resultado, uint64_t 
         if (porExtension &&
             std::find(extensiones.begin(), extensiones.end(), ExtensionDe(n.bytes)) == extensiones.end())
             continue;
-        Datos dat;
+        const Datos dat = LeeDatos(fd, n.bytes.c_str());
         if (conStat) {
-            dat = LeeDatos(fd, n.bytes.c_str());
             if (!dat.ok) continue;
             if (minFileSize_ != 0 && dat.tamano < minFileSize_) continue;
             if (maxFileSize_ != 0 && dat.tamano > maxFileSize_) continue;
@@ -326,8 +325,6 @@ void cFindFiles::SearchFolder(const QString& ruta, QString& resultado, uint64_t 
             if (fechas_[3] != 0 && w > fechas_[3]) continue;
             if (fechas_[5] != 0 && a < fechas_[5]) continue;
             if (fechas_[4] != 0 && a > fechas_[4]) continue;
-        } else {
-            dat = LeeDatos(fd, n.bytes.c_str());
         }
         const QString completa = base + DesdeNativo(n.bytes);
         ::closedir(d);
