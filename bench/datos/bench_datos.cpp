@@ -64,6 +64,21 @@ bool CreaBase(const std::string& ruta, long filas) {
     return true;
 }
 
+// Every row of an open recordset read field by field: the row count, and a checksum in `suma`.
+long SumaFilas(ado::Recordset& rs, double* suma) {
+    long filas = 0;
+    while (!rs.EOF_()) {
+        *suma += rs.Fields("ID").Value().toLongLong();
+        *suma += rs.Fields("CODIGO").Value().toString().size();
+        *suma += rs.Fields("DESCRIPCION").Value().toString().size();
+        *suma += rs.Fields("PRECIO").Value().toDouble();
+        *suma += rs.Fields("STOCK").Value().toInt();
+        ++filas;
+        rs.MoveNext();
+    }
+    return filas;
+}
+
 // Child: reads every row through the layer; prints rows and a checksum.
 int LeeCapa(const char* ruta) {
     const auto t0 = Reloj::now();
@@ -72,17 +87,8 @@ int LeeCapa(const char* ruta) {
     ado::Recordset rs;
     rs.Open(QStringLiteral("SELECT ID, CODIGO, DESCRIPCION, PRECIO, STOCK FROM ARTICULOS"), &cn, ado::adOpenForwardOnly,
             ado::adLockReadOnly);
-    long filas = 0;
     double suma = 0;
-    while (!rs.EOF_()) {
-        suma += rs.Fields("ID").Value().toLongLong();
-        suma += rs.Fields("CODIGO").Value().toString().size();
-        suma += rs.Fields("DESCRIPCION").Value().toString().size();
-        suma += rs.Fields("PRECIO").Value().toDouble();
-        suma += rs.Fields("STOCK").Value().toInt();
-        ++filas;
-        rs.MoveNext();
-    }
+    const long filas = SumaFilas(rs, &suma);
     rs.Close();
     cn.Close();
     std::printf("%ld %.1f %.6f\n", filas, suma, Segundos(t0));
@@ -99,17 +105,8 @@ int LeeClase(int argc, char** argv) {
     QString sql = QStringLiteral("SELECT ID, CODIGO, DESCRIPCION, PRECIO, STOCK FROM ARTICULOS");
     ado::Recordset rs;
     db.AbrirRecordset(sql, rs);
-    long filas = 0;
     double suma = 0;
-    while (!rs.EOF_()) {
-        suma += rs.Fields("ID").Value().toLongLong();
-        suma += rs.Fields("CODIGO").Value().toString().size();
-        suma += rs.Fields("DESCRIPCION").Value().toString().size();
-        suma += rs.Fields("PRECIO").Value().toDouble();
-        suma += rs.Fields("STOCK").Value().toInt();
-        ++filas;
-        rs.MoveNext();
-    }
+    const long filas = SumaFilas(rs, &suma);
     db.CierraRecordset(&rs);
     std::printf("%ld %.1f %.6f\n", filas, suma, Segundos(t0));
     return 0;
