@@ -76,6 +76,15 @@ bool EnLista(const QVariant& q, std::initializer_list<int> codigos) {
     return false;
 }
 
+// Walks a schema listing for a row whose `columna` equals `nombre` (blanks and case aside).
+bool HayNombre(ado::Recordset& rs, const QString& columna, const QString& nombre) {
+    if (rs.BOF() && rs.EOF_()) return false;
+    const QString buscado = TrimBlancos(nombre);
+    for (; !rs.EOF_(); rs.MoveNext())
+        if (IgualCI(TrimBlancos(rs.Fields(columna).Value().toString()), buscado)) return true;
+    return false;
+}
+
 bool VerdaderoVb(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return false;
     if (v.typeId() == QMetaType::QString) {
@@ -767,14 +776,8 @@ bool DB_Dll::ExisteTablaDB(const QString& Tabla) {
         [&](int paso) {
             if (paso == 1) {
                 rs = gCnn().OpenSchema(ado::adSchemaTables);
-            } else if (rs && !(rs->BOF() && rs->EOF_())) {
-                const QString buscado = TrimBlancos(Tabla);
-                for (; !rs->EOF_(); rs->MoveNext()) {
-                    if (IgualCI(TrimBlancos(rs->Fields(QStringLiteral("TABLE_NAME")).Value().toString()), buscado)) {
-                        r = true;
-                        break;
-                    }
-                }
+            } else if (rs) {
+                r = HayNombre(*rs, QStringLiteral("TABLE_NAME"), Tabla);
             }
             return true;
         },
@@ -791,14 +794,8 @@ bool DB_Dll::ExisteCampoDB(const QString& Tabla, const QString& Campo) {
         [&](int paso) {
             if (paso == 1) {
                 rs = gCnn().OpenSchema(ado::adSchemaColumns, {gDBName, QVariant(), Tabla, QVariant()});
-            } else if (rs && !(rs->BOF() && rs->EOF_())) {
-                const QString buscado = TrimBlancos(Campo);
-                for (; !rs->EOF_(); rs->MoveNext()) {
-                    if (IgualCI(TrimBlancos(rs->Fields(QStringLiteral("COLUMN_NAME")).Value().toString()), buscado)) {
-                        r = true;
-                        break;
-                    }
-                }
+            } else if (rs) {
+                r = HayNombre(*rs, QStringLiteral("COLUMN_NAME"), Campo);
             }
             return true;
         },
