@@ -11,7 +11,7 @@ QString AgregaBarra(const QString& carpeta);
 QString Ruta(const QString& carpeta, const QString& nombre);
 
 // The existing path itself, else the first case-insensitive match component by component,
-// else the path unchanged. For reads of files the old program named in fixed text.
+// else the path unchanged. For reads of files named in fixed text, whatever their case on disk.
 QString ResuelveRuta(const QString& ruta);
 // For writes: reuses the spelling of an existing case-insensitive match of the last component.
 QString RutaParaEscribir(const QString& ruta);
