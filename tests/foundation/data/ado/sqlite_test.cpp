@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "foundation/data/ado/ado.h"
+#include "tests/support/apoyo.h"
 
 using namespace ado;
 using plataforma::ErrorApp;
@@ -56,10 +57,7 @@ protected:
 
 TEST_F(BaseSqlite, ArchivosQueNoSeAbrenComoEnElMotorDeArchivos) {
     QDir(dir_.path()).mkdir("carpeta.mdb");
-    QFile falso(dir_.filePath("viejo.mdb"));
-    ASSERT_TRUE(falso.open(QIODevice::WriteOnly));
-    falso.write(QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20));
-    falso.close();
+    ASSERT_TRUE(pruebas::EscribeBytes(dir_.filePath("viejo.mdb"), QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20)));
     struct Caso {
         QString ruta;
         QString estado;
