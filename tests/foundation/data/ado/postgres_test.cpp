@@ -7,31 +7,20 @@
 
 namespace {
 
-pruebas::ServidorPg* servidor = nullptr;
-
-class EntornoPg : public ::testing::Environment {
-public:
-    void SetUp() override { servidor = new pruebas::ServidorPg(); }
-    void TearDown() override {
-        delete servidor;
-        servidor = nullptr;
-    }
-};
-
-const auto* const registro = ::testing::AddGlobalTestEnvironment(new EntornoPg);
+[[maybe_unused]] const bool registrado = pruebas::RegistraServidorDelPrograma();
 
 }  // namespace
 
 TEST(Postgres, ConexionCortadaPorElServidorYReconexion) {
-    ASSERT_TRUE(servidor->ok()) << servidor->error().toStdString();
+    ASSERT_TRUE(pruebas::ServidorDelPrograma()->ok()) << pruebas::ServidorDelPrograma()->error().toStdString();
     ado::Connection c;
-    c.Open(servidor->cadenaAdo());
+    c.Open(pruebas::ServidorDelPrograma()->cadenaAdo());
     c.Execute("CREATE TABLE articulos (codigo varchar(20) PRIMARY KEY, precio double precision)");
     int32_t n = 0;
     c.Execute("INSERT INTO articulos VALUES ('A1', 1.5), ('A2', 2.5)", &n);
     EXPECT_EQ(n, 2);
 
-    EXPECT_GE(servidor->TerminaConexiones(), 1);
+    EXPECT_GE(pruebas::ServidorDelPrograma()->TerminaConexiones(), 1);
     try {
         c.Execute("SELECT count(*) FROM articulos");
         ADD_FAILURE() << "la sentencia corrió en una conexión cortada";
@@ -64,9 +53,9 @@ TEST(Postgres, ConexionCortadaPorElServidorYReconexion) {
 }
 
 TEST(Postgres, ErroresDelServidorUnoPorRegistro) {
-    ASSERT_TRUE(servidor->ok()) << servidor->error().toStdString();
+    ASSERT_TRUE(pruebas::ServidorDelPrograma()->ok()) << pruebas::ServidorDelPrograma()->error().toStdString();
     ado::Connection c;
-    c.Open(servidor->cadenaAdo());
+    c.Open(pruebas::ServidorDelPrograma()->cadenaAdo());
     try {
         c.Execute("SELECT * FROM no_existe");
         ADD_FAILURE();

@@ -8,27 +8,15 @@
 
 namespace {
 
-pruebas::ServidorPg* servidor = nullptr;
-
-class EntornoPg : public ::testing::Environment {
-public:
-    void SetUp() override { servidor = new pruebas::ServidorPg(); }
-    void TearDown() override {
-        LiberaBasesGlobales();
-        delete servidor;
-        servidor = nullptr;
-    }
-};
-
-const auto* const registro = ::testing::AddGlobalTestEnvironment(new EntornoPg);
+[[maybe_unused]] const bool registrado = pruebas::RegistraServidorDelPrograma([] { LiberaBasesGlobales(); });
 
 }  // namespace
 
 TEST(PostgresDbDll, ConexionCortadaSeRecupera) {
-    ASSERT_TRUE(servidor->ok()) << servidor->error().toStdString();
+    ASSERT_TRUE(pruebas::ServidorDelPrograma()->ok()) << pruebas::ServidorDelPrograma()->error().toStdString();
     pruebas::MensajesGrabados m;
     DB_Dll& db = gDB();
-    db.OpenServerADODB(false, 3, servidor->cadenaAdo(), false, true);
+    db.OpenServerADODB(false, 3, pruebas::ServidorDelPrograma()->cadenaAdo(), false, true);
     ASSERT_TRUE(db.gOpenFlag);
     int32_t n = 0;
     QString s = "CREATE TABLE articulos (codigo varchar(20) PRIMARY KEY, descripcion varchar(40))";
@@ -37,7 +25,7 @@ TEST(PostgresDbDll, ConexionCortadaSeRecupera) {
     db.EjecutaConsultaSQL(s, n);
     EXPECT_EQ(n, 2);
 
-    ASSERT_GE(servidor->TerminaConexiones(), 1);
+    ASSERT_GE(pruebas::ServidorDelPrograma()->TerminaConexiones(), 1);
     ado::Recordset rs;
     s = "SELECT codigo, descripcion FROM articulos ORDER BY codigo";
     db.AbrirRecordset(s, rs);

@@ -1,5 +1,7 @@
 #include "servidor_pg.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -98,6 +100,32 @@ int ServidorPg::TerminaConexiones() {
     const int n = rs->State() == ado::adStateOpen && !rs->EOF_() ? rs->Fields(0).Value().toInt() : 0;
     c.Close();
     return n;
+}
+
+namespace {
+class EntornoPg : public ::testing::Environment {
+public:
+    explicit EntornoPg(std::function<void()> antes) : antes_(std::move(antes)) {}
+    void SetUp() override { ServidorDelPrograma() = new ServidorPg(); }
+    void TearDown() override {
+        if (antes_) antes_();
+        delete ServidorDelPrograma();
+        ServidorDelPrograma() = nullptr;
+    }
+
+private:
+    std::function<void()> antes_;
+};
+}  // namespace
+
+ServidorPg*& ServidorDelPrograma() {
+    static ServidorPg* servidor = nullptr;
+    return servidor;
+}
+
+bool RegistraServidorDelPrograma(std::function<void()> antesDeParar) {
+    ::testing::AddGlobalTestEnvironment(new EntornoPg(std::move(antesDeParar)));
+    return true;
 }
 
 }  // namespace pruebas

@@ -4,6 +4,7 @@
 // and removed when the object goes away. One per test program.
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace pruebas {
 
@@ -31,5 +32,10 @@ private:
     int puerto_ = 0;
     bool comoPostgres_ = false;
 };
+
+// The one server of a test program, started before its first test and stopped after its
+// last; `antesDeParar` runs first (to release connections). Call once, at namespace scope.
+ServidorPg*& ServidorDelPrograma();
+bool RegistraServidorDelPrograma(std::function<void()> antesDeParar = {});
 
 }  // namespace pruebas
