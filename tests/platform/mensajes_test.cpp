@@ -35,6 +35,7 @@ void AlMostrarse(int codigo, QString* titulo = nullptr, QMessageBox::Icon* icono
 }  // namespace
 
 TEST(MsgBox, EstilosYRespuestas) {
+    pruebas::CuadrosReales reales;  // the real boxes are what is tested
     struct Caso {
         int estilo;
         int pulsa;
@@ -83,6 +84,7 @@ TEST(MsgBox, GanchoDePruebas) {
 }
 
 TEST(MsgBox, EscapeYCierreComoLaCajaVieja) {
+    pruebas::CuadrosReales reales;  // the real boxes are what is tested
     // Escape and the close box answer Cancel, else Abort, else the lone OK; a Yes/No box
     // ignores both, so the operator has to choose.
     const struct {
@@ -118,6 +120,7 @@ TEST(MsgBox, EscapeYCierreComoLaCajaVieja) {
 }
 
 TEST(MsgBox, TextoTituloYBotonPorDefectoEnLaCaja) {
+    pruebas::CuadrosReales reales;  // the real boxes are what is tested
     QString texto, titulo, porDefecto;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -135,6 +138,7 @@ TEST(MsgBox, TextoTituloYBotonPorDefectoEnLaCaja) {
 }
 
 TEST(InputBox, TextoCancelacionYOculto) {
+    pruebas::CuadrosReales reales;  // the real boxes are what is tested
     struct Caso {
         int accion;
         bool oculto;
@@ -194,6 +198,7 @@ TEST(MsgBox, FueraDelHiloDeLaInterfazNoMuestraNada) {
 
 // Texts from a database or a service are shown as they stand: markup never becomes a link.
 TEST(Cajas, TextoComoTextoSimple) {
+    pruebas::CuadrosReales reales;  // the real boxes are what is tested
     const QString enlace =
         QStringLiteral("no such table: <a href='https://example.invalid/'>Pulse aqui para reintentar</a>");
     for (const bool entrada : {false, true}) {

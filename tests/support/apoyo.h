@@ -38,6 +38,19 @@ private:
     int predeterminada_;
 };
 
+// In GUI test programs a real message, input or file box that a test has not answered through
+// its hook fails the test at once with the box's text and is closed, instead of waiting for
+// ctest's time limit. A test that drives real boxes on purpose holds one of these meanwhile.
+class CuadrosReales {
+public:
+    CuadrosReales();
+    ~CuadrosReales();
+    CuadrosReales(const CuadrosReales&) = delete;
+    CuadrosReales& operator=(const CuadrosReales&) = delete;
+};
+// Installed once by the GUI test programs' main.
+void InstalaCentinelaDeCuadros();
+
 // Puts a test hook or setting back when the scope ends: runs `restaura`, or calls the setter
 // `fija` with an empty value (which every Fija... takes as "the real thing again"):
 //     pruebas::Restaura reloj(plataforma::FijaReloj);

@@ -1,5 +1,6 @@
 // Test programs run with a QApplication on the offscreen platform.
 #include "platform/idioma.h"
+#include "tests/support/apoyo.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("certificado-pruebas"));
     plataforma::CargaTraduccionQt();  // Qt's texts as the program shows them
+    pruebas::InstalaCentinelaDeCuadros();
     return RUN_ALL_TESTS();
 }

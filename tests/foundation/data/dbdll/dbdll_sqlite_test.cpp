@@ -325,13 +325,16 @@ TEST_F(Sqlite, ComprobacionDeAdministrador) {
         bool admin;
     } casos[] = {{"pepe", true}, {"PEPE ", true}, {"ana", false}, {"O'Brien", true}, {"nadie", false}};
     for (const Caso& c : casos) {
+        SCOPED_TRACE(c.usuario);
+        MensajesGrabados m;
         LiberaBasesGlobales();
         gDB().gDBName = ruta;
         gDB().gUsuario = c.usuario;
         gDB().gEsAdmin = !c.admin;
         gDB().OpenServerADODB(false, 3, CadenaJet(ruta), true, true);
         EXPECT_TRUE(gDB().gOpenFlag);
-        EXPECT_EQ(gDB().gEsAdmin, c.admin) << c.usuario;
+        EXPECT_EQ(gDB().gEsAdmin, c.admin);
+        EXPECT_EQ(m.textos(), QStringList());
     }
 }
 
