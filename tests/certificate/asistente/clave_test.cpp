@@ -427,6 +427,23 @@ TEST_F(Clave, EnlacesPlantadosEnLaCarpetaDeTrabajoNoSeSiguen) {
     EXPECT_FALSE(QFileInfo(CarpetaTrabajo() + QStringLiteral("/clave.csr")).isSymLink());
 }
 
+// openssl keeps the mode a key file already has, or gets from the umask: the key is closed to
+// its owner whatever openssl left.
+TEST_F(Clave, ClaveQueOpensslDejaAbiertaQuedaSoloParaSuDueno) {
+    PreparaOpensslScript(
+        "[ \"$1\" = genrsa ] && echo k > privada.key && chmod 644 privada.key\n"
+        "[ \"$1\" = req ] && echo r > clave.csr\nexit 0\n");
+    auto v = Abre();
+    Control<QLineEdit>(*v, "TxtCUIT")->setText(QStringLiteral("20123456786"));
+    Dialogo sinDialogo(*v, {});
+    Clic(*v, "LblObtenerKey");
+    EXPECT_EQ(mensajes->textos(), QStringList(kExito));
+    const QString key = CarpetaTrabajo() + QStringLiteral("/privada.key");
+    EXPECT_EQ(Control<QLineEdit>(*v, "TxtRutaKey")->text(), key);
+    EXPECT_EQ(pruebas::LeeBytes(key), QByteArray("k\n"));
+    EXPECT_EQ(Modo(key), 0600);
+}
+
 // A data folder that is a link to someone else's open folder is refused with its reason.
 TEST_F(Clave, CarpetaDeDatosAjenaSeRechaza) {
     PreparaOpensslScript(

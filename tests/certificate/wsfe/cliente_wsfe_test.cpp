@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -280,6 +281,44 @@ TEST_F(ClienteWSFETest, ElTicketSeGuardaYSeReusaHastaPocoAntesDeVencer) {
     EXPECT_EQ(s.loginsRecibidos, 4);
     cuarto->UltimoComprobanteAutorizado(1, 1, nro, ok);
     EXPECT_TRUE(ok) << cuarto->UltimoError().toStdString();
+}
+
+// The service refuses a new ticket while its last one lasts. Without that ticket kept, or with
+// it unreadable, the refusal is the answer: no login with an empty token.
+TEST_F(ClienteWSFETest, YaAutenticadoSinTicketGuardadoUsableEsUnError) {
+    const struct {
+        const char* nombre;
+        std::function<void()> estropea;
+    } casos[] = {
+        {"sin la carpeta de tickets", [] { ASSERT_TRUE(QDir(wsfe::CarpetaTickets()).removeRecursively()); }},
+        {"ticket ilegible",
+         [] {
+             const QDir carpeta(wsfe::CarpetaTickets());
+             const QStringList archivos = carpeta.entryList(QDir::Files);
+             ASSERT_EQ(archivos.size(), 1);
+             ASSERT_TRUE(pruebas::EscribeBytes(carpeta.filePath(archivos.first()), "no es un ticket"));
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QDir(wsfe::CarpetaTickets()).removeRecursively();
+        ServiciosAfipPrueba s(m_->ac->certificado());
+        ASSERT_TRUE(Cliente(s)->Autenticar(m_->crt, m_->key, s.urlWSAA()));
+        c.estropea();
+        auto cliente = Cliente(s);
+        EXPECT_FALSE(cliente->Autenticar(m_->crt, m_->key, s.urlWSAA()));
+        EXPECT_EQ(s.loginsRecibidos, 2);
+        EXPECT_TRUE(cliente->UltimoError().contains(QStringLiteral("alreadyAuthenticated")))
+            << cliente->UltimoError().toStdString();
+        EXPECT_TRUE(cliente->UltimoError().contains(
+            QStringLiteral("El CEE ya posee un TA valido para el acceso al WSN solicitado")))
+            << cliente->UltimoError().toStdString();
+        double nro = 0;
+        bool ok = true;
+        cliente->UltimoComprobanteAutorizado(1, 1, nro, ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(s.consultasRecibidas, 0);
+    }
 }
 
 // Tickets are kept only in a folder of the user's own: one planted as a link to someone

@@ -235,6 +235,8 @@ TEST_F(Nativo, CaminoOdbcAlMismoArchivoConElControladorSqlite) {
     EXPECT_EQ(NumeroDe([&] { cn.Execute("SELECT * FROM NO_HAY"); }), plataforma::kErrNoTabla);
     EXPECT_EQ(cn.Errors()[0].SQLState, "3078");
     EXPECT_EQ(cn.Errors()[0].Source, "Proveedor ODBC");
+    // The driver's text whole, without its bracketed prefix: the user reads it in the error box.
+    EXPECT_EQ(cn.Errors()[0].Description, QStringLiteral("no such table: NO_HAY (1)"));
 }
 
 TEST_F(Nativo, TextoUtf8ComoLoLeeQt) {

@@ -107,19 +107,20 @@ TEST_F(BaseSqlite, EjecutaYErroresDeSentenciaConSusNumeros) {
         const char* sql;
         int32_t numero;
         const char* estado;
+        const char* texto;
     };
-    const Caso casos[] = {
-        {"SELECT * FROM NO_HAY", plataforma::kErrNoTabla, "3078"},
-        {"SELEC MAL ESCRITO", plataforma::kErrComando, nullptr},
-        {"INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('Servidor', 'otro')", plataforma::kErrIntegridad, "3022"},
-        {"INSERT INTO TA_CONFIGURACION (CLAVE) VALUES ('Nueva')", plataforma::kErrIntegridad, "3022"}};
+    const Caso casos[] = {{"SELECT * FROM NO_HAY", plataforma::kErrNoTabla, "3078", "no such table: NO_HAY"},
+                          {"SELEC MAL ESCRITO", plataforma::kErrComando, nullptr, R"(near "SELEC": syntax error)"},
+                          {"INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('Servidor', 'otro')",
+                           plataforma::kErrIntegridad, "3022", "UNIQUE constraint failed: TA_CONFIGURACION.CLAVE"},
+                          {"INSERT INTO TA_CONFIGURACION (CLAVE) VALUES ('Nueva')", plataforma::kErrIntegridad, "3022",
+                           "NOT NULL constraint failed: TA_CONFIGURACION.VALOR"}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.sql);
         EXPECT_EQ(NumeroDe([&] { cn.Execute(c.sql); }), c.numero);
         ASSERT_GE(cn.Errors().Count(), 1);
         EXPECT_EQ(cn.Errors()[0].Number, c.numero);
-        EXPECT_FALSE(cn.Errors()[0].Description.isEmpty());
-        EXPECT_FALSE(cn.Errors()[0].Description.startsWith("["));
+        EXPECT_EQ(cn.Errors()[0].Description, QString::fromUtf8(c.texto));
         if (c.estado) {
             EXPECT_EQ(cn.Errors()[0].SQLState, c.estado);
         }
