@@ -460,23 +460,13 @@ private:
     }
 
     // Text put into the storage of the previous row's value when nobody else holds it and it is
-    // not far larger than needed; else into a new string. Short text is decoded into a scratch
-    // buffer first, so a value as long as the one before needs no resizing at all.
+    // not far larger than needed; else into a new string. It is decoded in place: going through
+    // a scratch buffer cost a copy that stalls on the stores just made.
     void ponTexto(QVariant& v, const char* p, int n) {
         if (v.isDetached() && v.metaType() == QMetaType::fromType<QString>()) {
             QString& s = *static_cast<QString*>(const_cast<void*>(v.constData()));
             const qsizetype cabe = s.capacity();
             if (s.isDetached() && cabe >= n && (cabe <= 4096 || cabe <= 4 * qsizetype(n))) {
-                if (n <= kTextoCorto) {
-                    const qsizetype k = DecodificaUtf8(p, n, bufer_);
-                    if (k < 0) {
-                        s = QString::fromUtf8(p, n);
-                        return;
-                    }
-                    if (s.size() != k) s.resize(k);
-                    std::memcpy(s.data(), bufer_, static_cast<size_t>(k) * sizeof(char16_t));
-                    return;
-                }
                 s.resize(n);
                 const qsizetype k = DecodificaUtf8(p, n, reinterpret_cast<char16_t*>(s.data()));
                 if (k < 0)
@@ -495,8 +485,6 @@ private:
         v = std::move(s);
     }
 
-    static constexpr int kTextoCorto = 256;
-    char16_t bufer_[kTextoCorto];
     std::shared_ptr<Base> base_;
     QStringList piezas_;
     QVariantList parametros_;  // bound to the batch's first statement
