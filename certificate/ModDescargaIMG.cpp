@@ -54,7 +54,12 @@ bool ModDescargaIMG::NombreSimple(const QString& nombre) {
     return true;
 }
 
-void ModDescargaIMG::BorrarCacheWeb() { BorraCacheDeSitio(plataforma::CacheRed(), plataforma::SitioWeb()); }
+void ModDescargaIMG::BorrarCacheWeb() {
+    // An empty cache holds nothing of the site: the manager and its cache are not made just to
+    // find that out, so a start without the site makes neither.
+    if (!CacheConArchivos(plataforma::CarpetaCacheRed())) return;
+    BorraCacheDeSitio(plataforma::CacheRed(), plataforma::SitioWeb());
+}
 
 void ModDescargaIMG::DescargarImagenesWeb(const QString& carpeta, bool& falla) {
     paginas_ = std::make_unique<ClsBorraCache>();

@@ -56,7 +56,7 @@ void Crea() {
     // Lives as long as the application object; the cache belongs to the manager.
     gRed = new QNetworkAccessManager(QCoreApplication::instance());
     gCache = new QNetworkDiskCache(gRed);
-    gCache->setCacheDirectory(gCarpetaCache.isEmpty() ? CarpetaCachePorDefecto() : gCarpetaCache);
+    gCache->setCacheDirectory(CarpetaCacheRed());
     gRed->setCache(gCache);
     QObject::connect(gRed, &QObject::destroyed, [] {
         gRed = nullptr;
@@ -159,8 +159,10 @@ QNetworkDiskCache& CacheRed() {
 
 void FijaCarpetaCacheRed(const QString& carpeta) {
     gCarpetaCache = carpeta;
-    if (gCache) gCache->setCacheDirectory(carpeta.isEmpty() ? CarpetaCachePorDefecto() : carpeta);
+    if (gCache) gCache->setCacheDirectory(CarpetaCacheRed());
 }
+
+QString CarpetaCacheRed() { return gCarpetaCache.isEmpty() ? CarpetaCachePorDefecto() : gCarpetaCache; }
 
 QString SitioWeb() {
     const QString texto = gSitio.isEmpty() ? QStringLiteral(CFG_SITIO_WEB) : gSitio;
