@@ -31,17 +31,26 @@ QString ClsBorraCache::ExtraerUrlCache(int32_t desplazamiento, int32_t lMax) con
     return QString::fromLatin1(inicio, static_cast<const char*>(nulo) - inicio);
 }
 
+namespace {
+// Every file of the cache folder, as the cache lays them out.
+QDirIterator ArchivosCache(const QString& carpeta) {
+    return QDirIterator(carpeta, QDir::Files, QDirIterator::Subdirectories);
+}
+}  // namespace
+
 QList<QUrl> DireccionesCache(QNetworkDiskCache& cache) {
     QList<QUrl> lista;
     const QString carpeta = cache.cacheDirectory();
     if (carpeta.isEmpty()) return lista;
-    QDirIterator it(carpeta, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it = ArchivosCache(carpeta);
     while (it.hasNext()) {
         const QNetworkCacheMetaData datos = cache.fileMetaData(it.next());
         if (datos.isValid() && datos.url().isValid()) lista.append(datos.url());
     }
     return lista;
 }
+
+bool CacheConArchivos(const QString& carpeta) { return !carpeta.isEmpty() && ArchivosCache(carpeta).hasNext(); }
 
 int BorraCacheDeSitio(QNetworkDiskCache& cache, const QString& sitio) {
     if (sitio.isEmpty()) return 0;

@@ -40,5 +40,8 @@ private:
 
 // Addresses of the entries held in a disk cache (a snapshot).
 QList<QUrl> DireccionesCache(QNetworkDiskCache& cache);
+// Whether the cache folder `carpeta` holds any file DireccionesCache would read; looked at
+// without making the cache.
+bool CacheConArchivos(const QString& carpeta);
 // Deletes every entry whose address contains `sitio`, ignoring case. Returns how many.
 int BorraCacheDeSitio(QNetworkDiskCache& cache, const QString& sitio);

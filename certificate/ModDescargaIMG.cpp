@@ -1,6 +1,7 @@
 #include "certificate/ModDescargaIMG.h"
 
 #include "certificate/filesearch/cFindFiles.h"
+#include "certificate/imagenes/imagen_auxiliar.h"
 #include "configuracion.h"
 #include "foundation/common/archivos.h"
 #include "foundation/common/utilidades.h"
@@ -15,9 +16,6 @@
 #include <QLabel>
 #include <QNetworkDiskCache>
 #include <QPixmap>
-
-// Resources of a static library are registered by hand, outside any namespace.
-static void RegistraRecursos() { Q_INIT_RESOURCE(recursos); }
 
 namespace {
 // What the site sends is bounded: the list is read whole, and a picture fills a small box.
@@ -43,12 +41,10 @@ QString ModDescargaIMG::ArchivoLista() {
 }
 
 QPixmap ModDescargaIMG::ImagenAuxiliar() {
-    static const bool registrados = (RegistraRecursos(), true);
-    Q_UNUSED(registrados);
-    // A known PNG: read by the built-in reader, without asking every image plugin first.
-    QImageReader lector(QStringLiteral(":/certificado/imagenes/publicidad_auxiliar.png"), "png");
-    lector.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(lector.read());
+    // Decoded at build time; the pixels are wrapped, not copied, until the pixmap takes them.
+    const QImage imagen(reinterpret_cast<const uchar*>(kImagenAuxiliarPixeles), kImagenAuxiliarAncho,
+                        kImagenAuxiliarAlto, kImagenAuxiliarAncho * 4, QImage::Format_RGB32);
+    return QPixmap::fromImage(imagen);
 }
 
 bool ModDescargaIMG::NombreSimple(const QString& nombre) {
@@ -58,7 +54,12 @@ bool ModDescargaIMG::NombreSimple(const QString& nombre) {
     return true;
 }
 
-void ModDescargaIMG::BorrarCacheWeb() { BorraCacheDeSitio(plataforma::CacheRed(), plataforma::SitioWeb()); }
+void ModDescargaIMG::BorrarCacheWeb() {
+    // An empty cache holds nothing of the site: the manager and its cache are not made just to
+    // find that out, so a start without the site makes neither.
+    if (!CacheConArchivos(plataforma::CarpetaCacheRed())) return;
+    BorraCacheDeSitio(plataforma::CacheRed(), plataforma::SitioWeb());
+}
 
 void ModDescargaIMG::DescargarImagenesWeb(const QString& carpeta, bool& falla) {
     paginas_ = std::make_unique<ClsBorraCache>();

@@ -51,12 +51,14 @@ QString CarpetaCachePorDefecto() {
     return Ruta(c, QStringLiteral("urlcache"));
 }
 
+QString CarpetaCacheElegida() { return gCarpetaCache.isEmpty() ? CarpetaCachePorDefecto() : gCarpetaCache; }
+
 void Crea() {
     if (gRed) return;
     // Lives as long as the application object; the cache belongs to the manager.
     gRed = new QNetworkAccessManager(QCoreApplication::instance());
     gCache = new QNetworkDiskCache(gRed);
-    gCache->setCacheDirectory(gCarpetaCache.isEmpty() ? CarpetaCachePorDefecto() : gCarpetaCache);
+    gCache->setCacheDirectory(CarpetaCacheElegida());
     gRed->setCache(gCache);
     QObject::connect(gRed, &QObject::destroyed, [] {
         gRed = nullptr;
@@ -159,8 +161,10 @@ QNetworkDiskCache& CacheRed() {
 
 void FijaCarpetaCacheRed(const QString& carpeta) {
     gCarpetaCache = carpeta;
-    if (gCache) gCache->setCacheDirectory(carpeta.isEmpty() ? CarpetaCachePorDefecto() : carpeta);
+    if (gCache) gCache->setCacheDirectory(CarpetaCacheElegida());
 }
+
+QString CarpetaCacheRed() { return gCache ? gCache->cacheDirectory() : CarpetaCacheElegida(); }
 
 QString SitioWeb() {
     const QString texto = gSitio.isEmpty() ? QStringLiteral(CFG_SITIO_WEB) : gSitio;

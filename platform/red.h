@@ -23,6 +23,9 @@ QNetworkAccessManager& RedCompartida();
 QNetworkDiskCache& CacheRed();
 // Test override of the cache folder; empty restores the default.
 void FijaCarpetaCacheRed(const QString& carpeta);
+// The cache's folder (the cache's own once it is made), found without making the cache or the
+// manager.
+QString CarpetaCacheRed();
 
 // The maker's site ("scheme://host[:port]", no trailing "/"): the build-time setting unless
 // a test set another one.

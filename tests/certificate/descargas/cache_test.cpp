@@ -23,8 +23,12 @@ void Guarda(QNetworkDiskCache& cache, const QUrl& url) {
 
 TEST(BorraCache, BorraLasEntradasQueContienenElSitio) {
     QTemporaryDir t;
+    // Whether there is anything to clean is seen without the cache: a missing folder, then the
+    // empty layout the cache makes, hold nothing.
+    EXPECT_FALSE(CacheConArchivos(t.filePath(QStringLiteral("no-hay"))));
     QNetworkDiskCache cache;
     cache.setCacheDirectory(t.path());
+    EXPECT_FALSE(CacheConArchivos(t.path()));
     EXPECT_EQ(BorraCacheDeSitio(cache, QStringLiteral("http://www.sitio.example")), 0);  // empty cache
 
     struct Caso {
@@ -40,6 +44,7 @@ TEST(BorraCache, BorraLasEntradasQueContienenElSitio) {
     };
     for (const Caso& c : casos) Guarda(cache, QUrl(QString::fromUtf8(c.url)));
     EXPECT_EQ(DireccionesCache(cache).size(), casos.size());
+    EXPECT_TRUE(CacheConArchivos(t.path()));
     EXPECT_EQ(BorraCacheDeSitio(cache, QStringLiteral("http://www.sitio.example")), 3);
     for (const Caso& c : casos)
         EXPECT_EQ(cache.metaData(QUrl(QString::fromUtf8(c.url))).isValid(), !c.borrada) << c.url;

@@ -4,6 +4,7 @@
 #include "entorno_red.h"
 #include "tests/support/apoyo.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QTcpServer>
 
@@ -157,6 +158,10 @@ TEST_F(Imagenes, SitioCaidoDaLaImagenAuxiliar) {
     const QPixmap aux = ModDescargaIMG::ImagenAuxiliar();
     ASSERT_FALSE(aux.isNull());
     EXPECT_EQ(aux.size(), QSize(240, 90));
+    // The pixels built into the program are the picture's, one for one.
+    const QImage png(QStringLiteral(FUENTE_PRUEBAS "/../../../certificate/imagenes/publicidad_auxiliar.png"));
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(aux.toImage().convertToFormat(QImage::Format_RGB32), png.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(Imagenes, ListaCacheadaNoSeSirveVieja) {
