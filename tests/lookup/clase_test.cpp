@@ -202,6 +202,13 @@ TEST_F(ClaseConsulta, SentenciasEnSqlite) {
          {"PRECIO", "DESCRIPCION", "CODIGO"},
          {"2", "3"},
          "DESCRIPCION"},
+        // The caller's own order is kept: the list does not sort it again by its first column.
+        {"orden del llamador",
+         "select CODIGO, NOMBRE from VT_CLIENTES order by NOMBRE desc",
+         "",
+         {"CODIGO", "NOMBRE"},
+         {"C3", "C2", "C1"},
+         ""},
         {"sentencia del llamador",
          "select CODIGO from VT_CLIENTES",
          "where CODIGO <> 'C1'",

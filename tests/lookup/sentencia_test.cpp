@@ -47,6 +47,8 @@ TEST(ArmaSentencia, TablaDeCasos) {
          SalidaConsulta::Mostrar, "SELECT * FROM VT_MA_ARTICULOS WHERE  (A=1) ", " (A=1) ", ""},
         {"E2 condicion con su WHERE", "SELECT * FROM T", "where A=1", "", "", 1000, false, {}, {},
          SalidaConsulta::Mostrar, "SELECT * FROM T where A=1 ", "where A=1", ""},
+        {"WHERE como comienzo de un nombre", "SELECT * FROM T", "WHEREHOUSE=1", "", "", 1000, false, {}, {},
+         SalidaConsulta::Mostrar, "SELECT * FROM T WHERE  (WHEREHOUSE=1) ", " (WHEREHOUSE=1) ", ""},
         {"WHERE solo en una subconsulta", "SELECT * FROM T", "A IN (SELECT x FROM y WHERE z=1)", "", "", 1000, false,
          {}, {}, SalidaConsulta::Mostrar, "SELECT * FROM T WHERE  (A IN (SELECT x FROM y WHERE z=1)) ",
          " (A IN (SELECT x FROM y WHERE z=1)) ", ""},
