@@ -274,6 +274,21 @@ TEST_F(ClaseConsulta, ArbolNoTocaCantidades) {
     EXPECT_TRUE(k.CampoDevuelto.isEmpty());
 }
 
+TEST_F(ClaseConsulta, ArbolEntregaLosValoresMarcados) {
+    Lib_ClsCons3 k(Cfg({}));
+    k.Checks = true;
+    k.CampoDevuelto = "CODIGO";
+    k.alMostrarArbol = [](Lib_FrmCons3Tree& w) {
+        w.Modelo().PoneMarca(2, true);  // 11 - Mostrador
+        w.CmdAceptar_Click();
+    };
+    std::shared_ptr<QStringList> cmps;
+    QString cb, where;
+    k.ConsultaSearch("select CODIGO, DESCRIPCION from TA_CCOSTO order by CODIGO", cmps, "", cb, where, {}, true);
+    ASSERT_TRUE(k.Valores);
+    EXPECT_EQ(*k.Valores, QStringList{"11"});
+}
+
 TEST_F(ClaseConsulta, SelectoresDeOpciones) {
     Lib_ClsCons3 k(Cfg({}));
     QStringList vistas;

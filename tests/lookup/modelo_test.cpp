@@ -76,4 +76,10 @@ TEST(ModeloConsulta, OrdenSinMayusculasEstableYLaSeleccionSigueASuFila) {
         EXPECT_EQ(elegida.data().toString(), "0");
         EXPECT_TRUE(m.Marcada(c.filaElegida));
     }
+    // A cell typed after a sort (a quantity) stays with its record through the next one.
+    m.Ordena(0, Qt::DescendingOrder);
+    m.PoneCelda(4, 1, "7");  // abcdA
+    m.Ordena(0, Qt::AscendingOrder);
+    EXPECT_EQ(Columna(m, 0), (QStringList{"abcdA", "abcdB", "ABCDb", "abcdC", "x"}));
+    EXPECT_EQ(Columna(m, 1), (QStringList{"7", "2", "4", "1", "3"}));
 }

@@ -250,4 +250,7 @@ TEST(FiltroF5, TablaDeCasos) {
     EXPECT_EQ(a.sql, "select * from T  where Descripcion like '%o''k ab%' order by 1");
     EXPECT_EQ(ArmaFiltroArbol(a.sql, a.sqlBase, "z").sql,
               "select * from T  where Descripcion like '%o''k ab%'  and Descripcion like '%z%' order by 1");
+    // "where" only inside a literal: the filter still brings its own WHERE.
+    EXPECT_EQ(ArmaFiltroArbol("select 'where' as W, Descripcion from T order by 2", "", "z").sql,
+              "select 'where' as W, Descripcion from T  where Descripcion like '%z%' order by 2");
 }
