@@ -123,6 +123,8 @@ TEST_F(Selector, BusquedaParadaYRaizDeUnaRuta) {
     EXPECT_EQ(instalador::RaizDe(raices, "/mnt/datosX"), "/");
     EXPECT_EQ(instalador::RaizDe(raices, "/mnt/datos"), "/mnt/datos");
     EXPECT_EQ(instalador::RaizDe({"/a", "/b"}, "/c"), "/a");
+    // The deepest root that holds the path, whatever the order of the list.
+    EXPECT_EQ(instalador::RaizDe({"/mnt/datos/sub", "/mnt/datos", "/"}, "/mnt/datos/sub/x"), "/mnt/datos/sub");
     // Without injected roots: the machine's volumes, "/" first.
     instalador::FijaRaicesBusqueda({});
     EXPECT_EQ(instalador::RaicesBusqueda().value(0), QStringLiteral("/"));

@@ -6,14 +6,17 @@
 #include "platform/rutas.h"
 #include "tests/support/servidor_mudo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+#include <unistd.h>
 
 using pruebas::Respuesta;
 
@@ -178,6 +181,32 @@ TEST_F(Descarga, RespaldoImposibleNoDescarga) {
     EXPECT_EQ(pagina(), 2);
     EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/MODVENTAS01.EXE")), viejo);
     TemporalVacia();
+}
+
+TEST_F(Descarga, SinCarpetaTemporalNoDescarga) {
+    ASSERT_TRUE(pruebas::EscribeBytes(host + QStringLiteral("/MODVENTAS01.EXE"), viejo));
+    // TEMP unusable and a file where the private temporary folder would be made.
+    const QByteArray tmpdirAntes = qgetenv("TMPDIR");
+    const auto restaura = qScopeGuard([&] {
+        if (tmpdirAntes.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmpdirAntes);
+    });
+    QDir(raiz.path()).mkpath(QStringLiteral("otro"));
+    qputenv("TMPDIR", QFile::encodeName(ruta("otro")));
+    ASSERT_TRUE(pruebas::EscribeBytes(
+        ruta("otro/") + QCoreApplication::applicationName() + u'-' + QString::number(::getuid()), "no soy carpeta"));
+    qputenv("TEMP", "   ");
+    plataforma::FijaCarpetaTemporal(QString());
+    IrADescarga(host);
+    ASSERT_EQ(mensajes->lista().size(), 1) << mensajes->textos().join(" / ").toStdString();
+    EXPECT_EQ(mensajes->lista()[0].texto, QStringLiteral("No se pudo preparar la carpeta temporal para la descarga."));
+    EXPECT_EQ(mensajes->lista()[0].titulo, QStringLiteral("Aviso al Operador"));
+    QTest::qWait(50);
+    EXPECT_TRUE(servidor->pedidos().isEmpty());
+    EXPECT_EQ(pagina(), 2);
+    EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/MODVENTAS01.EXE")), viejo);
 }
 
 TEST_F(Descarga, CerrarDuranteLaDescargaNoDejaNada) {

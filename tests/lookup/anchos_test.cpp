@@ -36,6 +36,10 @@ TEST(AnchosConsulta, Ventana) {
     EXPECT_DOUBLE_EQ(a.ventana, 4960.5);
     a = CalculaAnchos({11640}, 12000);  // the list + 360 reaches the screen
     EXPECT_DOUBLE_EQ(a.ventana, 11520);
+    a = CalculaAnchos({11280}, 12000);  // exactly the screen: already the screen's width
+    EXPECT_DOUBLE_EQ(a.ventana, 11520);
+    a = CalculaAnchos({11279}, 12000);
+    EXPECT_DOUBLE_EQ(a.ventana, 11919);
     a = CalculaAnchos({40000}, 12000);
     EXPECT_EQ(a.barraMaximo, 32700);
     EXPECT_DOUBLE_EQ(AnchoSelector(12, 12000), 1440);
@@ -81,6 +85,8 @@ TEST(AnchosConsulta, ArchivoDeAnchos) {
         {"anchos de sobra", "\"T\",\"1|2|3|\"\n", "T", 2, {{0, 1}, {1, 2}}},
         {"coma y punto decimal", "\"T\",\"1440,5|1440.5|\"\r\n", "T", 2, {{0, 1440.5}, {1, 1440.5}}},
         {"negativo corta", "\"T\",\"10|-5|7|\"\r\n", "T", 3, {{0, 10}}},
+        {"enorme se acota al maximo de Qt", "\"T\",\"900000000|\"\r\n", "T", 1, {{0, 16777215}}},
+        {"negativo chico corta", "\"T\",\"10|-0,5|7|\"\r\n", "T", 3, {{0, 10}}},
         {"linea dañada corta", "\"T\",\"1|\"\r\n\"sin cierre\r\n\"T\",\"9|\"\r\n", "T", 1, {{0, 1}}},
         {"sin comillas", "T , 6|\r\n", "T", 1, {{0, 6}}},
     };

@@ -202,6 +202,13 @@ TEST_F(ClaseConsulta, SentenciasEnSqlite) {
          {"PRECIO", "DESCRIPCION", "CODIGO"},
          {"2", "3"},
          "DESCRIPCION"},
+        // The caller's own order is kept: the list does not sort it again by its first column.
+        {"orden del llamador",
+         "select CODIGO, NOMBRE from VT_CLIENTES order by NOMBRE desc",
+         "",
+         {"CODIGO", "NOMBRE"},
+         {"C3", "C2", "C1"},
+         ""},
         {"sentencia del llamador",
          "select CODIGO from VT_CLIENTES",
          "where CODIGO <> 'C1'",
@@ -265,6 +272,21 @@ TEST_F(ClaseConsulta, ArbolNoTocaCantidades) {
     EXPECT_EQ(k.Cantidades, cantidades);
     EXPECT_FALSE(cmps);
     EXPECT_TRUE(k.CampoDevuelto.isEmpty());
+}
+
+TEST_F(ClaseConsulta, ArbolEntregaLosValoresMarcados) {
+    Lib_ClsCons3 k(Cfg({}));
+    k.Checks = true;
+    k.CampoDevuelto = "CODIGO";
+    k.alMostrarArbol = [](Lib_FrmCons3Tree& w) {
+        w.Modelo().PoneMarca(2, true);  // 11 - Mostrador
+        w.CmdAceptar_Click();
+    };
+    std::shared_ptr<QStringList> cmps;
+    QString cb, where;
+    k.ConsultaSearch("select CODIGO, DESCRIPCION from TA_CCOSTO order by CODIGO", cmps, "", cb, where, {}, true);
+    ASSERT_TRUE(k.Valores);
+    EXPECT_EQ(*k.Valores, QStringList{"11"});
 }
 
 TEST_F(ClaseConsulta, SelectoresDeOpciones) {

@@ -47,6 +47,8 @@ TEST(ArmaSentencia, TablaDeCasos) {
          SalidaConsulta::Mostrar, "SELECT * FROM VT_MA_ARTICULOS WHERE  (A=1) ", " (A=1) ", ""},
         {"E2 condicion con su WHERE", "SELECT * FROM T", "where A=1", "", "", 1000, false, {}, {},
          SalidaConsulta::Mostrar, "SELECT * FROM T where A=1 ", "where A=1", ""},
+        {"WHERE como comienzo de un nombre", "SELECT * FROM T", "WHEREHOUSE=1", "", "", 1000, false, {}, {},
+         SalidaConsulta::Mostrar, "SELECT * FROM T WHERE  (WHEREHOUSE=1) ", " (WHEREHOUSE=1) ", ""},
         {"WHERE solo en una subconsulta", "SELECT * FROM T", "A IN (SELECT x FROM y WHERE z=1)", "", "", 1000, false,
          {}, {}, SalidaConsulta::Mostrar, "SELECT * FROM T WHERE  (A IN (SELECT x FROM y WHERE z=1)) ",
          " (A IN (SELECT x FROM y WHERE z=1)) ", ""},
@@ -248,4 +250,7 @@ TEST(FiltroF5, TablaDeCasos) {
     EXPECT_EQ(a.sql, "select * from T  where Descripcion like '%o''k ab%' order by 1");
     EXPECT_EQ(ArmaFiltroArbol(a.sql, a.sqlBase, "z").sql,
               "select * from T  where Descripcion like '%o''k ab%'  and Descripcion like '%z%' order by 1");
+    // "where" only inside a literal: the filter still brings its own WHERE.
+    EXPECT_EQ(ArmaFiltroArbol("select 'where' as W, Descripcion from T order by 2", "", "z").sql,
+              "select 'where' as W, Descripcion from T  where Descripcion like '%z%' order by 2");
 }

@@ -218,6 +218,20 @@ TEST_F(Estadisticas, RespuestasDeSpAddlogin) {
     }
 }
 
+TEST_F(Estadisticas, ApostrofesDelLoginDobladosEnCadaSentencia) {
+    // A login with an apostrophe stays inside its literals in every statement sent.
+    MensajesGrabados m;
+    CreaUsuarioBD("b'x", "O'Neil", "c'y");
+    const QStringList s = p.sentencias();
+    ASSERT_EQ(s.size(), 4);
+    EXPECT_EQ(s[0], "EXEC  sp_addlogin N'O''Neil', 'c''y', 'b''x','Spanish'");
+    EXPECT_TRUE(s[1].startsWith(" EXEC sp_addsrvrolemember N'O''Neil', sysadmin EXEC")) << s[1].toStdString();
+    EXPECT_EQ(s[1].count("N'O''Neil'"), 7);
+    EXPECT_EQ(s[2], " EXEC sp_grantdbaccess @loginame = 'O''Neil' , @name_in_db ='O''Neil'");
+    EXPECT_EQ(s[3].count(", N'O''Neil'"), 7);
+    EXPECT_TRUE(m.lista().isEmpty()) << m.textos().join('\n').toStdString();
+}
+
 TEST_F(Estadisticas, TiempoDeEspera) {
     struct Caso {
         const char* valor;  // nullptr: no row

@@ -163,6 +163,14 @@ TEST_F(Lanzador, ProgramaQueNoArranca) {
     ASSERT_EQ(m2.lista().size(), 1);
     EXPECT_TRUE(m2.lista().first().texto.contains("Llamada a procedimiento o argumento no válidos"))
         << m2.lista().first().texto.toStdString();
+    // A folder of the module's name is no program: reported as missing.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("prog/UNACARPETA")));
+    MensajesGrabados m3(3);
+    MenuExes("SHELL:UNACARPETA", "1", ret);
+    EXPECT_EQ(ret, 7);
+    ASSERT_EQ(m3.lista().size(), 1);
+    EXPECT_TRUE(m3.lista().first().texto.contains("No se encontró el archivo"))
+        << m3.lista().first().texto.toStdString();
 }
 
 TEST_F(Lanzador, IdentificadorCero) {

@@ -46,6 +46,7 @@ TEST(ExtraeServidor, Casos) {
         {"SERVIDOR", "SERVIDOR"},
         {"SERVIDOR:1433", "SERVIDOR"},
         {"tcp/SERVIDOR:1433", "SERVIDOR"},
+        {"/SERVIDOR:1433", "SERVIDOR"},
         {"a/b/c", "b/c"},
         {"", ""},
         {":x", ""},
@@ -99,6 +100,29 @@ TEST_F(Fecha, DelServidorSinMilisegundos) {
     // No row: the clock.
     EXPECT_EQ(FechaServidor(), kReloj);
     EXPECT_TRUE(m.lista().isEmpty());
+}
+
+TEST_F(Fecha, SoloLosProveedoresDeSqlServerPreguntanLaFecha) {
+    std::vector<ado::Columna> col(1);
+    col[0].nombre = "fecha";
+    col[0].tipo = ado::adDBTimeStamp;
+    const QDateTime servidor(QDate(2024, 3, 15), QTime(10, 20, 30));
+    const struct {
+        const char* proveedor;
+        bool pregunta;
+    } casos[] = {{"SQLOLEDB.1", true}, {"SQLNCLI11", true}, {"MSOLEDBSQL", true}, {"MSDASQL", false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.proveedor);
+        ProveedorGuionado p(QString::fromLatin1(c.proveedor));
+        gDB().gCnn().Open(QStringLiteral("Provider=%1;Server=srv;Database=base").arg(c.proveedor));
+        gDB().gOpenFlag = true;
+        p.Responde("getDate()", Respuesta::FilasTipadas(col, {{servidor}}));
+        MensajesGrabados m;
+        EXPECT_EQ(FechaServidor(), c.pregunta ? servidor : kReloj);
+        EXPECT_EQ(p.sentencias().size(), c.pregunta ? 1 : 0);
+        EXPECT_TRUE(m.lista().isEmpty());
+        LiberaBasesGlobales();
+    }
 }
 
 TEST_F(Fecha, CerradaDaElReloj) {

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <random>
@@ -179,7 +180,33 @@ TEST_F(GuionSqlite, PasadasMientrasFalteUnaTabla) {
                 "INSERT INTO CUENTA SELECT 3 WHERE 'drop ' <> ''\r\n"));
     EXPECT_EQ(Filas("SELECT n, count(*) FROM CUENTA GROUP BY n ORDER BY n"), QStringList({"1|20", "2|19", "3|1"}));
     EXPECT_TRUE(pruebas::LeeBytes(Lista()).isEmpty());
+
+    // Nothing missing: the one pass never runs FMT_ESTADISTICAFH.
+    Sql("DELETE FROM CUENTA");
+    Corre(Guion(
+        "una.sql",
+        "INSERT INTO CUENTA VALUES (1)\r\nGO\r\nINSERT INTO CUENTA SELECT 2 WHERE 'FMT_ESTADISTICAFH' <> ''\r\n"));
+    EXPECT_EQ(Filas("SELECT n FROM CUENTA"), QStringList{"1"});
     EXPECT_TRUE(m.lista().isEmpty());
+}
+
+TEST_F(GuionSqlite, OtraEjecucionDuranteLaPrimeraNoCorre) {
+    // The runner lets the window's events through between statements: a run started from one
+    // of them returns at once instead of interleaving on the same connection.
+    MensajesGrabados m;
+    const QString otro = Guion("otro.sql", "INSERT INTO CUENTA VALUES (2)\r\n");
+    bool llamada = false;
+    QTimer::singleShot(0, [&] {
+        llamada = true;
+        Corre(otro);
+    });
+    Corre(Guion("uno.sql", "INSERT INTO CUENTA VALUES (1)\r\nGO\r\nINSERT INTO CUENTA VALUES (1)\r\n"));
+    EXPECT_TRUE(llamada);
+    EXPECT_EQ(Filas("SELECT n FROM CUENTA ORDER BY rowid"), QStringList({"1", "1"}));
+    // Once the first one ended, the next run goes ahead.
+    Corre(otro);
+    EXPECT_EQ(Filas("SELECT n FROM CUENTA ORDER BY rowid"), QStringList({"1", "1", "2"}));
+    EXPECT_TRUE(m.lista().isEmpty()) << m.textos().join('\n').toStdString();
 }
 
 TEST_F(GuionSqlite, EntradaDeErrores) {
@@ -239,6 +266,8 @@ TEST_F(GuionSqlite, GuardiaDeBorrado) {
          false,
          true},
         {"mayusculas", "CREATE TABLE X1 (n)\r\nGO\r\nDROP TABLE X1\r\n", false, {}, 0, false, false},
+        // A commented-out line is never run, so it asks nothing.
+        {"comentada", "CREATE TABLE X1 (n)\r\nGO\r\n--drop table X1\r\n", false, {}, 0, false, false},
         {"permitido", "CREATE TABLE X1 (n)\r\nGO\r\ndrop table X1\r\n", true, {}, 0, false, true},
         {"excepcion",
          "CREATE TABLE X1 (n)\r\nGO\r\ndrop table X1 -- DROP TABLE #TTEmp\r\n",
