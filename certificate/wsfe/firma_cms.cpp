@@ -11,7 +11,8 @@ namespace wsfe {
 
 namespace {
 
-QStringList gLugares;  // test override
+QStringList gLugares;         // test override
+QLibrary* gModulo = nullptr;  // stays loaded for the program's life: the signing API points into it
 
 // Where the module is looked for: beside the executable (installed), then where the build put
 // it. Whole paths only: never the current folder or the loader's search path.
@@ -44,6 +45,7 @@ const ApiFirma* Api(QString& error) {
         const auto entrada = reinterpret_cast<Entrada>(biblioteca->resolve(kSimboloApiFirma));
         const ApiFirma* a = entrada ? entrada() : nullptr;
         if (a && a->version == kVersionApiFirma) {
+            gModulo = biblioteca;
             api = a;
             return api;
         }
