@@ -218,6 +218,13 @@ TEST_F(Clave, OpensslQueFallaDaElMensajeAunConArchivosViejos) {
          "[ \"$1\" = genrsa ] && echo k > privada.key\n[ \"$1\" = req ] && echo r > clave.csr\n"
          "[ \"$1\" = genrsa ]\n",
          "No se genero el certificado clave.csr", false},
+        // Only a regular file counts as the request.
+        {"pedido que es un enlace",
+         "[ \"$1\" = genrsa ] && echo k > privada.key\n[ \"$1\" = req ] && ln -s privada.key clave.csr\nexit 0\n",
+         "No se genero el certificado clave.csr", false},
+        {"pedido que es una carpeta",
+         "[ \"$1\" = genrsa ] && echo k > privada.key\n[ \"$1\" = req ] && mkdir clave.csr\nexit 0\n",
+         "No se genero el certificado clave.csr", false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -273,6 +280,9 @@ TEST_F(Clave, DialogoDeOpenssl) {
     QDir().mkpath(Carpeta(QStringLiteral("directo")));
     ASSERT_TRUE(QFile::link(openssl, Carpeta(QStringLiteral("directo/openssl"))));
     QDir().mkpath(Carpeta(QStringLiteral("vacia")));
+    // An "openssl" that cannot be run is no OpenSSL.
+    QDir().mkpath(Carpeta(QStringLiteral("noejecutable")));
+    ASSERT_TRUE(pruebas::EscribeBytes(Carpeta(QStringLiteral("noejecutable/openssl")), "#!/bin/sh\nexit 0\n"));
     // The start folder's first entry is a file: it does not count as the OpenSSL folder.
     ASSERT_TRUE(pruebas::EscribeBytes(Carpeta(QStringLiteral("inicio/README")), "x"));
     struct Caso {
@@ -286,6 +296,10 @@ TEST_F(Clave, DialogoDeOpenssl) {
         // Its own box only: no empty box follows.
         {"carpeta sin openssl",
          {{Carpeta(QStringLiteral("vacia")), true}},
+         {"El archivo no existe en el directorio seleccionado. Se cancelara el proceso."},
+         false},
+        {"openssl que no se puede ejecutar",
+         {{Carpeta(QStringLiteral("noejecutable")), true}},
          {"El archivo no existe en el directorio seleccionado. Se cancelara el proceso."},
          false},
         {"carpeta con bin/openssl", {{Carpeta(QStringLiteral("instalado")), true}}, {kExito}, true},

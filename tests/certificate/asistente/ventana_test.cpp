@@ -102,6 +102,8 @@ TEST_F(Ventana, PasosDeAyudaComoSecuencia) {
     // The generation fails at once here (no CUIT).
     const Paso pasos[] = {
         {"al arrancar", [] {}, "0", true, false, true},
+        // Unticking the mode read from the file moves the help nowhere.
+        {"desmarcar Producción", [&] { Control<QCheckBox>(*v, "ChkModo_0")->click(); }, "0", true, false, true},
         {"marcar Homologación", [&] { chk1->click(); }, "1", false, true, true},
         {"Listo!", enlace("LblListo"), "2", false, false, true},
         {"generación fallida", enlace("LblObtenerKey"), "23", false, false, true},

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <climits>
+
 using pruebas::MensajesGrabados;
 using pruebas::Respuesta;
 
@@ -89,6 +91,29 @@ TEST_F(DescargaOpenSSL, RespuestasAlLlamador) {
     respuesta.clear();
     d.findChild<QPushButton*>(QStringLiteral("CmdExaminar"))->click();
     EXPECT_EQ(ruta->text(), QString());
+}
+
+// The bar never goes past its end, and sizes beyond an int are shown in KiB.
+TEST(MuestraProgreso, Tabla) {
+    const qint64 giga = qint64(1) << 30;
+    const struct {
+        const char* nombre;
+        qint64 recibidos, total;
+        int maximo, valor;
+    } casos[] = {
+        {"a medias", 1250, 2500, 2500, 1250},
+        {"completo", 2500, 2500, 2500, 2500},
+        {"mas de lo anunciado", 3000, 2500, 2500, 2500},
+        {"mas de 2 GiB", 3 * giga, 4 * giga, int(4 * giga / 1024), int(3 * giga / 1024)},
+        {"justo un int", INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QProgressBar barra;
+        MuestraProgreso(barra, c.recibidos, c.total);
+        EXPECT_EQ(barra.maximum(), c.maximo);
+        EXPECT_EQ(barra.value(), c.valor);
+    }
 }
 
 TEST_F(DescargaOpenSSL, DescargaEInstalador) {

@@ -294,6 +294,39 @@ TEST_F(Imagenes, ListaSoloEnCarpetaPropiaYSinEnlaces) {
 
 // The site's answers are bounded: an oversized list is not kept (the fixed picture stays), and
 // an oversized picture is not kept while the others are.
+// What the list may name: a plain name, never a path, a control character or DEL.
+TEST(NombreSimple, Tabla) {
+    const struct {
+        QString nombre;
+        bool vale;
+    } casos[] = {
+        {QStringLiteral("PB_a.jpg"), true},    {QStringLiteral("PB_#1 a%.jpg"), true},
+        {QStringLiteral("..."), true},         {QString(), false},
+        {QStringLiteral("."), false},          {QStringLiteral(".."), false},
+        {QStringLiteral("a/b.jpg"), false},    {QStringLiteral("..\\x.jpg"), false},
+        {QStringLiteral("PB_\tb.jpg"), false}, {QStringLiteral("PB_\x7f.jpg"), false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre.toStdString());
+        EXPECT_EQ(ModDescargaIMG::NombreSimple(c.nombre), c.vale);
+    }
+}
+
+// A list of exactly the largest size admitted is read whole.
+TEST_F(Imagenes, ListaDelTamanoLimiteSeLee) {
+    QByteArray lista = "PB_a.jpg\r\n";
+    while (lista.size() < 1024 * 1024) lista += "\r\n";
+    ASSERT_EQ(lista.size(), 1024 * 1024);
+    servidor->fija(camino("lista.txt"), Respuesta{200, lista});
+    servidor->fija(camino("PB_a.jpg"), Respuesta{200, Jpeg(11)});
+    ModDescargaIMG m;
+    bool falla = false;
+    m.DescargarImagenesWeb(carpeta(), falla);
+    EXPECT_FALSE(falla);
+    EXPECT_EQ(m.CantidadImagenes, 1 + (1024 * 1024 - 10) / 2);
+    EXPECT_EQ(pruebas::LeeBytes(local("PB_a.jpg")), Jpeg(11));
+}
+
 TEST_F(Imagenes, RespuestasDemasiadoGrandesNoSeGuardan) {
     servidor->fija(camino("lista.txt"), Respuesta{200, QByteArray(1024 * 1024 + 1, 'a')});
     ModDescargaIMG m;

@@ -69,6 +69,9 @@ TEST(cFindFiles, BusquedaComoLlamadorDevuelvePrimeraEntradaListada) {
         // Upper-case folding: "_" sorts after the letters, as the old file system listed.
         {"guion bajo tras letras", {"_x/", "b/"}, "b", 2},
         {"archivo primero", {"Makefile=1", "share/"}, "Makefile", 1},
+        // Names equal but for case: in byte order, capitals first, whatever order they were made in.
+        {"misma letra otra caja", {"zz/", "openssl/", "OpenSSL/", "OPENSSL/"}, "OPENSSL", 4},
+        {"misma letra otra caja al reves", {"OPENSSL/", "OpenSSL/", "openssl/", "zz/"}, "OPENSSL", 4},
         {"carpeta vacia", {}, kSinTocar, 0},
     };
     for (const Caso& c : casos) {
@@ -229,6 +232,9 @@ TEST(cFindFiles, AtributosYTamanos) {
     r2 = kSinTocar;
     c.Find(g.path(), QString(), QString(), 1, r2);
     EXPECT_EQ(r2, kSinTocar);
+    c.setMaxFileSize(cinco);  // the upper bound is inclusive too
+    c.Find(g.path(), QString(), QString(), 1, r2);
+    EXPECT_EQ(r2, g.path() + "/grande");
 }
 
 TEST(cFindFiles, LimitesDeTamanoContradictorios) {
@@ -308,6 +314,12 @@ TEST(cFindFiles, LimitesDeFechaSoloDia) {
     cFindFiles b(QStringList{});
     EXPECT_EQ(b.GetFileDateTime(t.path() + "/a", 1), FechaOle(dia));
     EXPECT_NEAR(b.GetFileDateTime(t.path() + "/a", 4), (23 * 60 + 59) / 1440.0, 1e-9);
+    // Options 6 to 8 give day and time; any other option gives 0.
+    const struct {
+        int opcion;
+        double valor;
+    } opciones[] = {{7, FechaOle(dia) + (23 * 60 + 59) / 1440.0}, {9, 0}, {-1, 0}, {100, 0}};
+    for (const auto& o : opciones) EXPECT_NEAR(b.GetFileDateTime(t.path() + "/a", o.opcion), o.valor, 1e-6) << o.opcion;
     if (tzViejo.isNull())
         qunsetenv("TZ");
     else

@@ -147,7 +147,13 @@ TEST_F(VentanaPruebaTest, UsaLasDireccionesDelModoYNuncaLasCajas) {
 TEST_F(VentanaPruebaTest, PuntoDeVentaRedondeadoAlParYClaveVaciaPasada) {
     const struct {
         const char *pdv, *esperado;
-    } casos[] = {{"2.5", "Ultimo(2,1)"}, {"3.5", "Ultimo(4,1)"}, {"0001", "Ultimo(1,1)"}, {"2,5", "Ultimo(2,1)"}};
+    } casos[] = {{"2.5", "Ultimo(2,1)"},
+                 {"3.5", "Ultimo(4,1)"},
+                 {"0001", "Ultimo(1,1)"},
+                 {"2,5", "Ultimo(2,1)"},
+                 // The ends of 32 bits still go.
+                 {"2147483647", "Ultimo(2147483647,1)"},
+                 {"-2147483648", "Ultimo(-2147483648,1)"}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.pdv);
         pruebas::MensajesGrabados mensajes;

@@ -1,5 +1,6 @@
 // The electronic-invoice client against the loopback services: real signatures, real HTTP.
 #include "certificate/wsfe/ClienteWSFEServicios.h"
+#include "certificate/wsfe/soap.h"
 #include "platform/red.h"
 #include "platform/reloj.h"
 #include "platform/rutas.h"
@@ -11,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <functional>
 
 #include <sys/stat.h>
@@ -199,6 +201,122 @@ TEST_F(ClienteWSFETest, ConsultaRechazadaOFallida) {
     }
 }
 
+// The ticket request as signed: its times ten minutes either side of now, in local time with
+// the offset (here three hours west).
+TEST_F(ClienteWSFETest, PedidoDeTicketConSusHoras) {
+    const QDateTime ahora(QDate(2025, 3, 14), QTime(10, 0, 0));
+    ASSERT_EQ(ahora.offsetFromUtc(), -3 * 3600) << "runs with TZ=ART3, as ctest starts it";
+    plataforma::FijaReloj([ahora] { return ahora; });
+    ServiciosAfipPrueba s(m_->ac->certificado());
+    auto cliente = Cliente(s);
+    ASSERT_TRUE(cliente->Autenticar(m_->crt, m_->key, s.urlWSAA())) << cliente->UltimoError().toStdString();
+    const auto hojas = wsfe::LeeHojas(s.pedidoTicket);
+    ASSERT_TRUE(hojas) << s.pedidoTicket.toStdString();
+    const struct {
+        const char* ruta;
+        QString valor;
+    } campos[] = {
+        {"loginTicketRequest/header/uniqueId", QString::number(ahora.toSecsSinceEpoch())},
+        {"loginTicketRequest/header/generationTime", QStringLiteral("2025-03-14T09:50:00-03:00")},
+        {"loginTicketRequest/header/expirationTime", QStringLiteral("2025-03-14T10:10:00-03:00")},
+        {"loginTicketRequest/service", QStringLiteral("wsfe")},
+    };
+    for (const auto& c : campos) EXPECT_EQ(wsfe::TextoHoja(*hojas, QString::fromLatin1(c.ruta)), c.valor) << c.ruta;
+}
+
+QByteArray SobreSoap(const QByteArray& cuerpo) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>" +
+           cuerpo + "</soap:Body></soap:Envelope>";
+}
+
+// A ticket counts only from a 200 answer and when it can be read; the reason it could not
+// goes with the message.
+TEST_F(ClienteWSFETest, TicketSoloDeUnaRespuestaCorrecta) {
+    const QString bueno = QStringLiteral(
+                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><loginTicketResponse version=\"1.0\"><header>"
+                              "<expirationTime>%1</expirationTime></header><credentials><token>T</token><sign>S</sign>"
+                              "</credentials></loginTicketResponse>")
+                              .arg(QDateTime::currentDateTime().addSecs(12 * 3600).toString(Qt::ISODateWithMs));
+    const QString hondo = QStringLiteral("<a>").repeated(100) + QStringLiteral("</a>").repeated(100);
+    const struct {
+        const char* caso;
+        int estado;
+        QString ticket;
+        QString error;  // empty: logged in
+    } casos[] = {
+        {"HTTP 500 sin falla", 500, bueno,
+         QStringLiteral("Respuesta inesperada del servicio de autenticación (HTTP 500).")},
+        {"ticket sin medida", 200, hondo,
+         QStringLiteral("Respuesta inesperada del servicio de autenticación (HTTP 200): la respuesta anida más de 64 "
+                        "niveles de elementos.")},
+        {"correcta", 200, bueno, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QDir(wsfe::CarpetaTickets()).removeRecursively();
+        const QByteArray cuerpo =
+            SobreSoap("<loginCmsResponse xmlns=\"http://wsaa.view.sua.dvadac.desein.afip.gov\"><loginCmsReturn>" +
+                      c.ticket.toHtmlEscaped().toUtf8() + "</loginCmsReturn></loginCmsResponse>");
+        pruebas::ServidorHttp wsaa([&](const pruebas::PedidoHttp&) {
+            return pruebas::RespuestaPrueba{c.estado, cuerpo};
+        });
+        auto cliente = std::make_unique<ClienteWSFEServicios>();
+        EXPECT_EQ(cliente->Autenticar(m_->crt, m_->key, wsaa.url(QStringLiteral("/ws/services/LoginCms"))),
+                  c.error.isEmpty());
+        EXPECT_EQ(cliente->UltimoError(), c.error);
+    }
+}
+
+// The last number counts only from a 200 answer with a numeric CbteNro in its result; a CUIT
+// that cannot be 11 digits is not sent.
+TEST_F(ClienteWSFETest, NumeroSoloDeUnaRespuestaCorrecta) {
+    ServiciosAfipPrueba s(m_->ac->certificado());
+    const QByteArray respuesta = "<FECompUltimoAutorizadoResponse xmlns=\"http://ar.gov.afip.dif.FEV1/\">";
+    const QByteArray resultado = respuesta + "<FECompUltimoAutorizadoResult><PtoVta>1</PtoVta>";
+    const QByteArray fin = "</FECompUltimoAutorizadoResult></FECompUltimoAutorizadoResponse>";
+    const struct {
+        const char* caso;
+        double cuit;
+        int estado;
+        QByteArray cuerpo;
+        double numero;  // -1: refused
+        QString error;
+    } casos[] = {
+        {"correcta", kCuit, 200, SobreSoap(resultado + "<CbteNro>5</CbteNro>" + fin), 5, {}},
+        {"HTTP 500 sin falla", kCuit, 500, SobreSoap(resultado + "<CbteNro>5</CbteNro>" + fin), -1,
+         QStringLiteral("Respuesta inesperada del servicio de facturación (HTTP 500).")},
+        {"sin numero", kCuit, 200, SobreSoap(resultado + fin), -1,
+         QStringLiteral("Respuesta inesperada del servicio de facturación (HTTP 200).")},
+        {"numero que no es tal", kCuit, 200, SobreSoap(resultado + "<CbteNro>cinco</CbteNro>" + fin), -1,
+         QStringLiteral("Respuesta inesperada del servicio de facturación (HTTP 200).")},
+        {"CUIT de 12 cifras", 100000000000.0, 200, SobreSoap(resultado + "<CbteNro>5</CbteNro>" + fin), -1,
+         QStringLiteral("El CUIT no es válido.")},
+        {"CUIT negativo", -20123456786.0, 200, SobreSoap(resultado + "<CbteNro>5</CbteNro>" + fin), -1,
+         QStringLiteral("El CUIT no es válido.")},
+        {"CUIT no numerico", std::nan(""), 200, SobreSoap(resultado + "<CbteNro>5</CbteNro>" + fin), -1,
+         QStringLiteral("El CUIT no es válido.")},
+    };
+    auto cliente = Cliente(s);
+    ASSERT_TRUE(cliente->Autenticar(m_->crt, m_->key, s.urlWSAA())) << cliente->UltimoError().toStdString();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        pruebas::ServidorHttp wsfe([&](const pruebas::PedidoHttp&) {
+            return pruebas::RespuestaPrueba{c.estado, c.cuerpo};
+        });
+        cliente->setCuit(c.cuit);
+        cliente->setUrlWSFE(wsfe.url(QStringLiteral("/wsfev1/service.asmx")));
+        double nro = -1;
+        bool ok = false;
+        cliente->UltimoComprobanteAutorizado(1, 1, nro, ok);
+        EXPECT_EQ(ok, c.numero >= 0);
+        EXPECT_EQ(nro, c.numero);
+        EXPECT_EQ(cliente->UltimoError(), c.error);
+        // A CUIT that cannot be sent never reaches the service.
+        EXPECT_EQ(wsfe.pedidos(), c.error == QStringLiteral("El CUIT no es válido.") ? 0 : 1);
+    }
+}
+
 TEST_F(ClienteWSFETest, HttpsVerificaElCertificadoDelServicio) {
     ASSERT_FALSE(m_->tls.localCertificate().isNull());
     ServiciosAfipPrueba s(m_->ac->certificado(), m_->tls);
@@ -283,8 +401,8 @@ TEST_F(ClienteWSFETest, ElTicketSeGuardaYSeReusaHastaPocoAntesDeVencer) {
     EXPECT_TRUE(ok) << cuarto->UltimoError().toStdString();
 }
 
-// The service refuses a new ticket while its last one lasts. Without that ticket kept, or with
-// it unreadable, the refusal is the answer: no login with an empty token.
+// The service refuses a new ticket while its last one lasts. Without that ticket kept, with
+// it unreadable or in its last minute, the refusal is the answer: no login with an empty token.
 TEST_F(ClienteWSFETest, YaAutenticadoSinTicketGuardadoUsableEsUnError) {
     const struct {
         const char* nombre;
@@ -297,6 +415,21 @@ TEST_F(ClienteWSFETest, YaAutenticadoSinTicketGuardadoUsableEsUnError) {
              const QStringList archivos = carpeta.entryList(QDir::Files);
              ASSERT_EQ(archivos.size(), 1);
              ASSERT_TRUE(pruebas::EscribeBytes(carpeta.filePath(archivos.first()), "no es un ticket"));
+         }},
+        // A good ticket padded past the size a ticket file may have is not read.
+        {"ticket demasiado grande",
+         [] {
+             const QDir carpeta(wsfe::CarpetaTickets());
+             const QStringList archivos = carpeta.entryList(QDir::Files);
+             ASSERT_EQ(archivos.size(), 1);
+             const QString ruta = carpeta.filePath(archivos.first());
+             ASSERT_TRUE(pruebas::EscribeBytes(ruta, pruebas::LeeBytes(ruta) + QByteArray(64 * 1024, ' ')));
+         }},
+        // Too close to its end for one more query (last: the clock stays moved).
+        {"ticket a medio minuto de vencer",
+         [] {
+             const QDateTime casiVencido = QDateTime::currentDateTime().addSecs(12 * 3600 - 30);
+             plataforma::FijaReloj([casiVencido] { return casiVencido; });
          }},
     };
     for (const auto& c : casos) {

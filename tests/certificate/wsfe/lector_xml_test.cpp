@@ -54,8 +54,57 @@ TEST(LectorXml, HojasConRutaYPadre) {
     QString error;
     EXPECT_FALSE(wsfe::LeeHojas(Repite("<a>", n) + "<b>t</b>" + Repite("</a>", n), &error));
     EXPECT_TRUE(error.contains(QString::number(n))) << error.toStdString();
+    // The same for the count of elements: the limit itself reads, one more does not.
+    const int m = wsfe::kElementosMaximosXml;
+    const auto justas = wsfe::LeeHojas("<r>" + Repite("<e/>", m - 1) + "</r>");
+    ASSERT_TRUE(justas);
+    EXPECT_EQ(justas->size(), m - 1);
+    EXPECT_FALSE(wsfe::LeeHojas("<r>" + Repite("<e/>", m) + "</r>", &error));
+    EXPECT_TRUE(error.contains(QString::number(m))) << error.toStdString();
     for (const QByteArray& malo : {QByteArray(), QByteArray("texto"), QByteArray("<a><b></a>")}) {
         EXPECT_FALSE(wsfe::LeeHojas(malo));
+    }
+}
+
+// A leaf is found by whole trailing path components only; the first one found counts.
+TEST(LectorXml, HojaPorElFinalDeSuRutaYTextoDeLaFalla) {
+    const struct {
+        const char* xml;
+        const char* final;
+        bool hallada;
+        const char* texto;
+    } hojas[] = {
+        {"<a><Fault><faultstring>t</faultstring></Fault></a>", "Fault/faultstring", true, "t"},
+        {"<a><NoFault><faultstring>t</faultstring></NoFault></a>", "Fault/faultstring", false, ""},
+        {"<token>x</token>", "token", true, "x"},
+        {"<a><mitoken>x</mitoken></a>", "token", false, ""},
+        {"<a><token>1</token><b><token>2</token></b></a>", "token", true, "1"},
+    };
+    for (const auto& c : hojas) {
+        SCOPED_TRACE(c.xml);
+        const auto h = wsfe::LeeHojas(c.xml);
+        ASSERT_TRUE(h);
+        bool hallada = !c.hallada;
+        EXPECT_EQ(wsfe::TextoHoja(*h, QString::fromLatin1(c.final), &hallada), QString::fromLatin1(c.texto));
+        EXPECT_EQ(hallada, c.hallada);
+    }
+    // The fault's text and code, each trimmed, whichever of them the answer has.
+    const struct {
+        const char* cuerpo;
+        const char* texto;
+    } fallas[] = {
+        {"<faultcode> ns1:cms.bad </faultcode><faultstring> Firma inválida </faultstring>",
+         "Firma inválida (ns1:cms.bad)"},
+        {"<faultstring>Solo texto</faultstring><faultcode/>", "Solo texto"},
+        {"<faultcode>ns1:solo.codigo</faultcode>", "ns1:solo.codigo"},
+        {"<faultstring> </faultstring>", ""},
+        {"<detalle>x</detalle>", ""},
+    };
+    for (const auto& c : fallas) {
+        SCOPED_TRACE(c.cuerpo);
+        const auto h = wsfe::LeeHojas(QByteArray("<Envelope><Body><Fault>") + c.cuerpo + "</Fault></Body></Envelope>");
+        ASSERT_TRUE(h);
+        EXPECT_EQ(wsfe::TextoFalla(*h), QString::fromUtf8(c.texto));
     }
 }
 

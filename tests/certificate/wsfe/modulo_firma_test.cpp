@@ -30,7 +30,8 @@ private:
 }  // namespace
 
 // A copy of the module where someone else could have put or changed it is not loaded, neither
-// straight nor through a link from a folder of this user; a missing module is a clear failure.
+// straight nor through a link from a folder of this user; a missing module or one of another
+// version is a clear failure.
 TEST(ModuloFirma, NoCargaUnaCopiaQueOtrosPuedenCambiar) {
     QTemporaryDir d;
     const QString abierta = d.filePath(QStringLiteral("abierta")), propia = d.filePath(QStringLiteral("propia"));
@@ -41,6 +42,8 @@ TEST(ModuloFirma, NoCargaUnaCopiaQueOtrosPuedenCambiar) {
     ASSERT_TRUE(QFile::copy(QStringLiteral(MODULO_FIRMA), copia));
     const QString enlace = propia + QStringLiteral("/libcertificado_firma.so");
     ASSERT_TRUE(QFile::link(copia, enlace));
+    const QString otraVersion = propia + QStringLiteral("/otra_version.so");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MODULO_OTRA_VERSION), otraVersion));
 
     const struct {
         QString lugar;
@@ -49,6 +52,8 @@ TEST(ModuloFirma, NoCargaUnaCopiaQueOtrosPuedenCambiar) {
         {copia, copia + QStringLiteral(": otros usuarios pueden modificarlo")},
         {enlace, enlace + QStringLiteral(": otros usuarios pueden modificarlo")},
         {propia + QStringLiteral("/no-hay.so"), QStringLiteral("libcertificado_firma.so.")},
+        // Its table may not even have the entries this program calls.
+        {otraVersion, otraVersion + QStringLiteral(": versión distinta")},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.lugar.toStdString());

@@ -232,6 +232,7 @@ RespuestaPrueba ServiciosAfipPrueba::Login(const PedidoHttp& p) {
         char* d = nullptr;
         const long n = BIO_get_mem_data(salida, &d);
         contenido = QByteArray(d, int(n));
+        pedidoTicket = contenido;
         STACK_OF(X509)* firmantes = CMS_get0_signers(cms);
         X509* firmante = sk_X509_value(firmantes, 0);
         char texto[256] = {};

@@ -85,6 +85,7 @@ public:
     int consultasRecibidas = 0;
     QString ultimaFalla;                                    // why the last request was refused, for diagnosis
     QByteArray cuitRecibido, ptoVtaRecibido, tipoRecibido;  // as written in the last query
+    QByteArray pedidoTicket;                                // the signed content of the last good login
     int pedidos() const { return http_.pedidos(); }
 
 private:
