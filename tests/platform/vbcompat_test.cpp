@@ -62,6 +62,10 @@ TEST(VbCompat, EnterosRedondeanAlParYDesbordan) {
 TEST(VbCompat, BusquedaSinMayusculas) {
     EXPECT_EQ(InStrCI(QStringLiteral("Select TOP 5"), QStringLiteral("top")), 8);
     EXPECT_EQ(InStrCI(QStringLiteral("abc"), QStringLiteral("x")), 0);
+    // Nothing to look for is found where the search starts, up to just past the end.
+    EXPECT_EQ(InStrCI(QStringLiteral("abc"), QString(), 0), 1);
+    EXPECT_EQ(InStrCI(QStringLiteral("abc"), QString(), 4), 4);
+    EXPECT_EQ(InStrCI(QStringLiteral("abc"), QString(), 5), 0);
     EXPECT_EQ(DesdePos(QStringLiteral("abc"), 7), QString());
     EXPECT_EQ(DesdePos(QStringLiteral("abcdefgh"), 7), QStringLiteral("gh"));
 }

@@ -29,6 +29,8 @@ TEST_F(Red, DescargaBloqueanteSoloGuardaLoCompleto) {
         // Without a declared length the closed connection ends the body.
         {"sin Content-Length", sinLargo, true},
         {"500", error500, false},
+        // Any answer outside 2xx that is not followed is a page about the file, not the file.
+        {"300", Respuesta{300, "elija", {}, false, -1, {}}, false},
         // The site may answer with a redirect to the file.
         {"redireccion", Respuesta{302, "movido", {{"Location", (servidor->base() + "/d/completo").toUtf8()}}}, true},
     };
@@ -113,4 +115,27 @@ TEST_F(Red, NombreQueNoResuelveFallaSinPedido) {
     EXPECT_EQ(pruebas::LeeBytes(destino), QByteArray("nueva"));
     EXPECT_TRUE(consultados.isEmpty());
     EXPECT_EQ(pedidos, 1);
+}
+
+// A size limit admits a file of exactly that size; one byte more is refused and the old file
+// stays.
+TEST_F(Red, LimiteDeTamanoJusto) {
+    const QByteArray cuerpo(2500, 'n');
+    servidor->fija("/d/limite", Respuesta{200, cuerpo, {}, false, -1, {1000, 1000, 500}});
+    const QUrl url(servidor->base() + QStringLiteral("/d/limite"));
+    const QString destino = ruta("programa/limite.bin");
+    const struct {
+        qint64 maximo;
+        bool ok;
+    } casos[] = {{2500, true}, {2499, false}, {-1, true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.maximo);
+        ASSERT_TRUE(pruebas::EscribeBytes(destino, "vieja"));
+        const auto r = plataforma::DescargaArchivo(url, destino, plataforma::kLimiteDescargaMs, c.maximo);
+        EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
+        EXPECT_EQ(pruebas::LeeBytes(destino), c.ok ? cuerpo : QByteArray("vieja"));
+        if (!c.ok)
+            EXPECT_EQ(r.error,
+                      QStringLiteral("No se pudo descargar %1: supera los 2499 bytes admitidos.").arg(url.toString()));
+    }
 }

@@ -1,9 +1,16 @@
 #include "foundation/common/utilidades.h"
+#include "platform/rutas.h"
+#include "tests/support/apoyo.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QVariant>
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace {
 const Tarnel2Utilidades& U() { return gTarnel2Utilidades(); }
@@ -160,4 +167,39 @@ TEST(Utilidades, CodificaYDecodificaTexto) {
     EXPECT_EQ(U().DecodificaTexto(QStringLiteral("secreto")), QStringLiteral("secreto"));
     EXPECT_EQ(U().DecodificaTexto(QStringLiteral("B64:@@@")), QStringLiteral("B64:@@@"));
     EXPECT_EQ(U().DecodificaTexto(QStringLiteral("b64:U+0=")), QStringLiteral("b64:U+0="));
+}
+
+// The folder in TEMP is used for files the program runs or reads back only when no one else
+// can write in it; otherwise the private temporary folder.
+TEST(Sistema, CarpetaTemporalPropiaSoloSiNadieMasEscribe) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString respaldo = dir.filePath("respaldo");
+    plataforma::FijaCarpetaTemporal(respaldo);
+    pruebas::Restaura temporal(plataforma::FijaCarpetaTemporal);
+    const QByteArray antes = qgetenv("TEMP");
+    pruebas::Restaura entorno([antes] {
+        if (antes.isNull())
+            qunsetenv("TEMP");
+        else
+            qputenv("TEMP", antes);
+    });
+    for (const char* v : {"TEMP", "temp", "Temp"}) qunsetenv(v);
+    const QString propia = dir.filePath("propia"), abierta = dir.filePath("abierta"), grupo = dir.filePath("grupo");
+    for (const auto& [carpeta, modo] : {std::pair{propia, 0700}, std::pair{abierta, 0777}, std::pair{grupo, 0770}}) {
+        ASSERT_TRUE(QDir().mkpath(carpeta));
+        ASSERT_EQ(::chmod(QFile::encodeName(carpeta).constData(), mode_t(modo)), 0);
+    }
+    const struct {
+        QString temp;
+        QString usada;
+    } casos[] = {
+        {propia, propia},  {"  " + propia + " ", propia},     {abierta, respaldo},
+        {grupo, respaldo}, {dir.filePath("falta"), respaldo}, {"   ", respaldo},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.temp.toStdString());
+        qputenv("TEMP", QFile::encodeName(c.temp));
+        EXPECT_EQ(gTarnel2Sistema().CarpetaTemporalPropia(), c.usada);
+    }
 }

@@ -35,6 +35,7 @@ TEST(CadenaConexion, LlavesSoloBienFormadas) {
         {"{a};DRIVER=/tmp/x.so;{b}", false},
         {"{a}b}", false},
         {"{a}}}", true},
+        {"{a}}", false},  // the last brace is half of an escaped pair: never closed
         {"{a}}}b}", false},
         {"{", false},
         {"}", false},

@@ -20,6 +20,7 @@ TEST(CapaAdo, EstadosDeLaConexionYSusErroresPropios) {
     c.Open("Provider=SQLOLEDB.1;Server=x;Database=d;UId=u;Pwd=p;");
     EXPECT_EQ(c.State(), adStateOpen);
     EXPECT_EQ(c.Provider(), "SQLOLEDB.1");
+    EXPECT_EQ(c.DefaultDatabase(), "d");
     EXPECT_EQ(NumeroDe([&] { c.Open("Provider=SQLOLEDB"); }), 3705);
     // the layer's own errors never enter Errors
     EXPECT_EQ(c.Errors().Count(), 0);
@@ -244,7 +245,7 @@ TEST(CapaAdo, TablaDeEstadosANumeros) {
         {"22001", 8152, 0x80040E57u},  {"22003", 8115, 0x80040E07u},  {"22007", 241, 0x80040E07u},
         {"22018", 245, 0x80040E07u},   {"HYT00", 0, 0x80040E31u},     {"08S01", 0, 0x80004005u},
         {"08001", 20009, 0x80004005u}, {"HYT01", 0, 0x80004005u},     {"40001", 1205, 0x80004005u},
-        {"HY000", 0, 0x80004005u},     {"57P01", 35, 0x80004005u},
+        {"HY000", 0, 0x80004005u},     {"57P01", 35, 0x80004005u},    {"01000", 8152, 0x80040E57u},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(NumeroDeEstado(c.estado, c.nativo), plataforma::HR(c.numero)) << c.estado << " " << c.nativo;
@@ -277,4 +278,29 @@ TEST(CapaAdo, UnaSolaRespuestaActivaPorConexion) {
     QList<int> leidas;
     for (; !larga.EOF_(); larga.MoveNext()) leidas << larga.Fields("a").Value().toInt();
     EXPECT_EQ(leidas, QList<int>({1, 2, 3}));
+}
+
+// The table's own name, for asking its key: owner and quotes off, a dot inside quotes kept.
+TEST(Proveedor, NombreDeTablaSinDuenoNiComillas) {
+    const struct {
+        const char* escrito;
+        const char* nombre;
+    } casos[] = {
+        {"TA_USUARIOS", "TA_USUARIOS"},   {" dbo.TA_USUARIOS ", "TA_USUARIOS"},
+        {"[TA USUARIOS]", "TA USUARIOS"}, {"[dbo].[mi.tabla]", "mi.tabla"},
+        {"\"s\".\"a.b\"", "a.b"},         {"base.dbo.[T]", "T"},
+        {"[mi.tabla]", "mi.tabla"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.escrito);
+        EXPECT_EQ(NombreSinComillas(QString::fromUtf8(c.escrito)), QString::fromUtf8(c.nombre));
+    }
+}
+
+// Dates go to the engines as text in one fixed form, hours on the 24-hour clock.
+TEST(Proveedor, FechasComoTextoDeParametro) {
+    EXPECT_EQ(TextoDeParametro(QDateTime(QDate(2024, 1, 15), QTime(13, 5, 9))), "2024-01-15 13:05:09");
+    EXPECT_EQ(TextoDeParametro(QDateTime(QDate(2024, 1, 15), QTime(0, 30, 0))), "2024-01-15 00:30:00");
+    EXPECT_EQ(TextoDeParametro(QDate(2024, 12, 31)), "2024-12-31");
+    EXPECT_EQ(TextoDeParametro(42), "42");
 }

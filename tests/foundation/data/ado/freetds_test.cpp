@@ -60,6 +60,14 @@ TEST(FreeTds, TraduccionDeLaCadena) {
         // white space at a password's edge other than a blank is kept by quoting too
         {"Provider=SQLOLEDB;Server=s;UId=u;", "", "\tclave\xc2\xa0",
          "SERVER=s;UID=u;PWD={\tclave\xc2\xa0};TDS_Version=7.4;ClientCharset=UTF-8;"},
+        // a value that starts a brace is braced itself, or the driver would read inside it
+        {"Provider=SQLOLEDB;Server=s;UId=u;", "", "{clave",
+         "SERVER=s;UID=u;PWD={{clave};TDS_Version=7.4;ClientCharset=UTF-8;"},
+        // integrated security turned off by "no" or "false": the user and password go
+        {"Provider=SQLOLEDB;Server=s;Integrated Security=no;UId=u;Pwd=p", "", "",
+         "SERVER=s;UID=u;PWD=p;TDS_Version=7.4;ClientCharset=UTF-8;"},
+        {"Provider=SQLOLEDB;Server=s;Integrated Security=False;UId=u;Pwd=p", "", "",
+         "SERVER=s;UID=u;PWD=p;TDS_Version=7.4;ClientCharset=UTF-8;"},
         {"Provider=SQLOLEDB;Server=s;UId=u;", "", "clave\n",
          "SERVER=s;UID=u;PWD={clave\n};TDS_Version=7.4;ClientCharset=UTF-8;"},
     };

@@ -74,3 +74,18 @@ TEST(Postgres, ErroresDelServidorUnoPorRegistro) {
     rs.MoveNext();
     EXPECT_EQ(rs.Fields("t").Value().toString(), "corto");
 }
+
+// An empty user in the string is filled in by the one given to Open.
+TEST(Postgres, UsuarioVacioDeLaCadenaLoDaElOpen) {
+    ASSERT_TRUE(pruebas::ServidorDelPrograma()->ok()) << pruebas::ServidorDelPrograma()->error().toStdString();
+    QString cadena = pruebas::ServidorDelPrograma()->cadenaAdo();
+    ASSERT_EQ(cadena.count("Uid=postgres;"), 1);
+    cadena.replace("Uid=postgres;", "Uid=;");
+    ado::Connection c;
+    try {
+        c.Open(cadena, "postgres", "");
+        EXPECT_EQ(c.Execute("SELECT current_user")->Fields(0).Value().toString(), "postgres");
+    } catch (const plataforma::ErrorApp& e) {
+        ADD_FAILURE() << e.registro().descripcion.toStdString();
+    }
+}

@@ -344,6 +344,46 @@ TEST_F(BaseSqlite, AltaYCambioConParametros) {
     EXPECT_EQ(NumeroDe([&] { lectura.Fields("VALOR") = QString("x"); }), 3251);
 }
 
+// What is written lands on the row it came from, or is refused; counts and types as declared.
+TEST_F(BaseSqlite, CambiosEnLaFilaLeidaYNadaMas) {
+    Connection cn;
+    cn.Open(cadena_);
+    cn.Execute(
+        "CREATE TABLE SIN_CLAVE (A INTEGER, B VARCHAR(10)); INSERT INTO SIN_CLAVE VALUES (1, NULL);"
+        "INSERT INTO SIN_CLAVE VALUES (1, 'x'); CREATE TABLE MARCAS (K INTEGER PRIMARY KEY, ACTIVO BOOLEAN);"
+        "INSERT INTO MARCAS VALUES (1, 1)");
+    // a row without a key and with a Null is found by that Null
+    Recordset nulo;
+    nulo.Open("SELECT * FROM SIN_CLAVE WHERE B IS NULL", &cn, adOpenDynamic, adLockOptimistic);
+    ASSERT_FALSE(nulo.EOF_());
+    nulo.Fields("A") = 2;
+    EXPECT_EQ(NumeroDe([&] { nulo.Update(); }), 0);
+    nulo.CancelUpdate();
+    nulo.Close();
+    EXPECT_EQ(pruebas::FilasSqlite(ruta_, "SELECT A, B FROM SIN_CLAVE ORDER BY rowid"),
+              QStringList({"2|<null>", "1|x"}));
+    // a query over two tables names no single table to write to
+    for (const char* sql : {"SELECT * FROM SIN_CLAVE JOIN MARCAS ON A = K", "SELECT * FROM SIN_CLAVE, MARCAS",
+                            "SELECT * FROM SIN_CLAVE INNER JOIN MARCAS ON A = K"}) {
+        SCOPED_TRACE(sql);
+        Recordset junta;
+        junta.Open(sql, &cn, adOpenDynamic, adLockOptimistic);
+        EXPECT_EQ(NumeroDe([&] { junta.AddNew(); }), 3251);
+    }
+    // the count is the first statement's that has one
+    int32_t n = -1;
+    cn.Execute("UPDATE NUMEROS SET N = N WHERE N <= 3; UPDATE NUMEROS SET N = N WHERE N <= 10", &n);
+    EXPECT_EQ(n, 3);
+    // a BOOLEAN column reads as a Boolean
+    auto marcas = cn.Execute("SELECT ACTIVO FROM MARCAS");
+    EXPECT_EQ(marcas->Fields(0).Type(), adBoolean);
+    EXPECT_EQ(marcas->Fields(0).Value().typeId(), QMetaType::Bool);
+    // the file's schema cannot be written through statements
+    cn.Execute("PRAGMA writable_schema = ON");
+    EXPECT_NE(NumeroDe([&] { cn.Execute("UPDATE sqlite_master SET sql = 'x' WHERE name = 'NUMEROS'"); }), 0);
+    EXPECT_EQ(pruebas::FilasSqlite(ruta_, "SELECT COUNT(*) FROM NUMEROS"), QStringList{"500"});
+}
+
 TEST_F(BaseSqlite, DialectoDelServidorSobreSqlite) {
     Connection cn;
     cn.Open(cadena_);
@@ -384,6 +424,9 @@ TEST_F(BaseSqlite, PreguntasDeEsquema) {
 TEST_F(BaseSqlite, TransaccionDeshecha) {
     Connection cn;
     cn.Open(cadena_);
+    // ending a transaction that was never begun does nothing, as with the driver's switch
+    EXPECT_EQ(NumeroDe([&] { cn.CommitTrans(); }), 0);
+    EXPECT_EQ(NumeroDe([&] { cn.RollbackTrans(); }), 0);
     cn.BeginTrans();
     cn.Execute("DELETE FROM NUMEROS");
     cn.RollbackTrans();

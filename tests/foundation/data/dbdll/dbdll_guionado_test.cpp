@@ -91,6 +91,8 @@ TEST_F(Guionado, SentenciasDeLasBusquedas) {
          "SELECT TOP 1 * FROM T with(nolock)  WHERE F ='a'  AND ACTIVO = 1"},
         {[&] { a.DatosTabla("T", " 2024-01-15 ", "A", "F", 7); }, false,
          "SELECT TOP 1 * FROM T with(nolock)  WHERE F = '2024-01-15' "},
+        {[&] { a.DatosTabla("T", "15/01/2024' OR '1'='1", "A", "F", 7); }, false,
+         "SELECT TOP 1 * FROM T with(nolock)  WHERE F = '15/01/2024'' OR ''1''=''1' "},
         {[&] { a.DatosTabla("T", "12abc", "A", "F", 3, "  "); }, false,
          "SELECT TOP 1 * FROM T with(nolock)  WHERE F = 12  "},
         {[&] { a.DatosTabla("T", "X", "A", "F", 2); }, false, "SELECT TOP 1 * FROM T with(nolock)  WHERE F = X"},
@@ -398,6 +400,7 @@ TEST_F(Guionado, CadenasDeConexion) {
         // Values that would break the string are quoted.
         {"srv", "a;Provider=X", "", "PROVIDER=SQLOLEDB;Server=srv;Database =db;UId=u;Pwd=\"a;Provider=X\";"},
         {"srv", " p", "", "PROVIDER=SQLOLEDB;Server=srv;Database =db;UId=u;Pwd=\" p\";"},
+        {"srv#", "a;Provider=X", "", "Provider=OraOLEDB.Oracle.1;Data Source=db;User Id=u;Password=\"a;Provider=X\";"},
     };
     for (const Caso& c : casos) {
         DB_Dll db;
@@ -411,6 +414,7 @@ TEST_F(Guionado, CadenasDeConexion) {
         EXPECT_EQ(db.gProveedor, "SQLOLEDB");
     }
     EXPECT_EQ(ado::CadenaConexion(casos[4].cadena).valor(QStringLiteral("Pwd")), "a;Provider=X");
+    EXPECT_EQ(ado::CadenaConexion(casos[6].cadena).valor(QStringLiteral("Password")), "a;Provider=X");
     p.Limpia();
     // A given string is opened as it is.
     DB_Dll db;
@@ -561,6 +565,7 @@ TEST_F(Guionado, BaseLocalConContrasena) {
     DB_Dll otra;
     otra.gProveedor = DB_Dll::pJETOLEDB40();
     otra.gDBName = "/datos/b.mdb";
+    otra.gIgnoraPassWord = QStringLiteral("0");  // a zero in text is False: the user is asked
     otra.OpenLocalADODB("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/datos/b.mdb;", "", "");
     EXPECT_EQ(preguntas, QStringList({"ingrese el password:|Password Access", "ingrese el password:|Password Access"}));
     EXPECT_EQ(jet.aperturas().size(), 2);

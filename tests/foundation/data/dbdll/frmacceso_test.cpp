@@ -54,9 +54,9 @@ TEST(frmAcceso, TextosOrdenYContrasenaOculta) {
 
 TEST(frmAcceso, BotonesEscapeYCentrado) {
     struct Caso {
-        int accion;  // 0 Aceptar, 1 Cancelar, 2 Escape, 3 close box
+        int accion;  // 0 Aceptar, 1 Cancelar, 2 Escape, 3 close box, 4 Enter (nothing) then Cancelar
         bool aceptar;
-    } casos[] = {{0, true}, {1, false}, {2, false}, {3, false}};
+    } casos[] = {{0, true}, {1, false}, {2, false}, {3, false}, {4, false}};
     for (const Caso& c : casos) {
         frmAcceso f;
         f.Aceptar = !c.aceptar;  // a stale value from an earlier showing must not survive
@@ -67,7 +67,14 @@ TEST(frmAcceso, BotonesEscapeYCentrado) {
             case 0: f.bcAceptar->click(); break;
             case 1: f.bcCancelar->click(); break;
             case 2: QTest::keyClick(&f, Qt::Key_Escape); break;
-            default: f.close(); break;
+            case 3: f.close(); break;
+            default:
+                // No default button: Enter in a field leaves the dialog open.
+                f.TxtUserId->setFocus();
+                QTest::keyClick(f.TxtUserId, Qt::Key_Return);
+                EXPECT_TRUE(f.isVisible());
+                f.bcCancelar->click();
+                break;
             }
         });
         f.exec();

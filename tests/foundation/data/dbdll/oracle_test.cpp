@@ -27,6 +27,9 @@ const Caso kCasos[] = {
     {"SELECT DISTINCT TOP 3 IDFAMILIA, COUNT(*) FROM T WHERE X = 1 GROUP BY IDFAMILIA ORDER BY 2",
      "SELECT * FROM (SELECT DISTINCT IDFAMILIA, COUNT(*) FROM T WHERE X = 1 GROUP BY IDFAMILIA ORDER BY 2) WHERE "
      "ROWNUM <= 3"},
+    // An OR would bind the row limit to its last branch only: wrapped as well.
+    {"SELECT TOP 5 A FROM T WHERE B = 1 OR C = 2",
+     "SELECT * FROM (SELECT A FROM T WHERE B = 1 OR C = 2) WHERE ROWNUM <= 5"},
     {"INSERT INTO X SELECT TOP 3 A FROM T GROUP BY A",
      "INSERT INTO X SELECT  A FROM T    WHERE ROWNUM <= 3  GROUP BY A "},
     {"SELECT TOP 1 * FROM TA_USUARIOS with(nolock)  WHERE LTRIM(RTRIM(nombre)) ='PEPE' ",
@@ -37,6 +40,7 @@ const Caso kCasos[] = {
     {"SELECT A FROM T WITH (NOLOCK) WHERE B = 1", "SELECT A FROM T  WHERE B = 1"},
     // LEN needs a blank before it.
     {"SELECT LEN(A), X.LEN (B), LEN  (C), (LEN(D)) FROM T", "SELECT LENGTH(A), X.LEN (B), LENGTH(C), (LEN(D)) FROM T"},
+    {"SELECT LEN    (A), LEN     (B) FROM T", "SELECT LENGTH(A), LEN     (B) FROM T"},  // up to four blanks
     // Brackets, but never inside a literal (configuration keys).
     {"SELECT [Nombre Completo] FROM [Mis Datos]", "SELECT \"Nombre Completo\" FROM \"Mis Datos\""},
     {"SELECT VALOR, VALORAUX FROM TA_CONFIGURACION WITH(NOLOCK)  WHERE CLAVE = '[FECHA HASTA]'",
