@@ -134,8 +134,9 @@ TEST_F(Red, LimiteDeTamanoJusto) {
         const auto r = plataforma::DescargaArchivo(url, destino, plataforma::kLimiteDescargaMs, c.maximo);
         EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
         EXPECT_EQ(pruebas::LeeBytes(destino), c.ok ? cuerpo : QByteArray("vieja"));
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(r.error,
                       QStringLiteral("No se pudo descargar %1: supera los 2499 bytes admitidos.").arg(url.toString()));
+        }
     }
 }
