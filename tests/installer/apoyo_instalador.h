@@ -38,12 +38,7 @@ protected:
     pruebas::Restaura termina_{FrmInstaladorExe::FijaGanchoTermina}, raices_{instalador::FijaRaicesBusqueda},
         sitio_{plataforma::FijaSitioWeb}, programa_{plataforma::FijaCarpetaPrograma},
         temporal_{plataforma::FijaCarpetaTemporal}, cacheRed_{plataforma::FijaCarpetaCacheRed};
-    pruebas::Restaura temp_{[t = qgetenv("TEMP")] {
-        if (t.isNull())
-            qunsetenv("TEMP");
-        else
-            qputenv("TEMP", t);
-    }};
+    pruebas::RestauraEntorno entorno_{"TEMP"};
     std::unique_ptr<pruebas::MensajesGrabados> mensajes;
     std::unique_ptr<FrmInstaladorExe> ventana;
     int terminado = 0;

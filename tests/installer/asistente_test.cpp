@@ -71,7 +71,7 @@ TEST_F(Asistente, ComprobacionDeLaUbicacion) {
 }
 
 TEST_F(Asistente, CancelarPreguntaYFinalizarTermina) {
-    for (const QString boton : {QStringLiteral("CmdCancelar_0"), QStringLiteral("CmdCancelar_1")}) {
+    for (const QString& boton : {QStringLiteral("CmdCancelar_0"), QStringLiteral("CmdCancelar_1")}) {
         SCOPED_TRACE(boton.toStdString());
         mensajes->Responde({7, 6});
         hijo<QLineEdit>(QStringLiteral("TxtRuta"))->setText(QStringLiteral("escrito"));

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -186,13 +185,7 @@ TEST_F(Descarga, RespaldoImposibleNoDescarga) {
 TEST_F(Descarga, SinCarpetaTemporalNoDescarga) {
     ASSERT_TRUE(pruebas::EscribeBytes(host + QStringLiteral("/MODVENTAS01.EXE"), viejo));
     // TEMP unusable and a file where the private temporary folder would be made.
-    const QByteArray tmpdirAntes = qgetenv("TMPDIR");
-    const auto restaura = qScopeGuard([&] {
-        if (tmpdirAntes.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", tmpdirAntes);
-    });
+    pruebas::RestauraEntorno entorno{"TMPDIR"};
     QDir(raiz.path()).mkpath(QStringLiteral("otro"));
     qputenv("TMPDIR", QFile::encodeName(ruta("otro")));
     ASSERT_TRUE(pruebas::EscribeBytes(

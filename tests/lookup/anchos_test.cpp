@@ -171,7 +171,9 @@ TEST(AnchosConsulta, ArchivoAjenoNiSeLeeNiSeReemplaza) {
         QString error;
         EXPECT_FALSE(GrabarAnchos(dir.path(), "U", {1}, &error));
         EXPECT_FALSE(error.isEmpty());
-        if (!c.despues.isEmpty()) EXPECT_EQ(pruebas::LeeBytes(qvl), c.despues);
+        if (!c.despues.isEmpty()) {
+            EXPECT_EQ(pruebas::LeeBytes(qvl), c.despues);
+        }
         EXPECT_EQ(pruebas::LeeBytes(ajeno), QByteArray("\"T\",\"5|\"\r\nno tocar\r\n"));
     }
 }

@@ -54,7 +54,7 @@ TEST(Rutas, EntornoPruebaComoEstaMayusculaYMinuscula) {
 
 TEST(Rutas, CarpetaTemporalPrivada) {
     QTemporaryDir sistema;
-    const QByteArray viejo = qgetenv("TMPDIR");
+    pruebas::RestauraEntorno entorno{"TMPDIR"};
     qputenv("TMPDIR", sistema.path().toLocal8Bit());
     const QString c = CarpetaTemporalPrivada();
     ASSERT_FALSE(c.isEmpty());
@@ -69,7 +69,6 @@ TEST(Rutas, CarpetaTemporalPrivada) {
     ASSERT_TRUE(QFile::link(ajena.path(), c));
     EXPECT_TRUE(CarpetaTemporalPrivada().isEmpty());
     QFile::remove(c);
-    qputenv("TMPDIR", viejo);
 }
 
 TEST(Texto, LineasYCodificacion) {
@@ -100,7 +99,7 @@ TEST(Texto, EscrituraEnteraONada) {
 
 TEST(Rutas, CarpetaTemporalPrivadaSoloSiEsNuestraYCerrada) {
     QTemporaryDir sistema;
-    const QByteArray viejo = qgetenv("TMPDIR");
+    pruebas::RestauraEntorno entorno{"TMPDIR"};
     qputenv("TMPDIR", sistema.path().toLocal8Bit());
     const QString c = Ruta(QDir::tempPath(), QCoreApplication::applicationName() + u'-' + QString::number(::getuid()));
     const QByteArray nativo = QFile::encodeName(c);
@@ -127,7 +126,6 @@ TEST(Rutas, CarpetaTemporalPrivadaSoloSiEsNuestraYCerrada) {
     EXPECT_TRUE(CarpetaTemporalPrivada().isEmpty());
     EXPECT_EQ(pruebas::LeeBytes(c), QByteArray("x"));
     QFile::remove(c);
-    qputenv("TMPDIR", viejo);
 }
 
 TEST(Rutas, CarpetaPropiaSoloSiNadieMasEscribe) {

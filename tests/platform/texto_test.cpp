@@ -128,6 +128,8 @@ TEST(Texto, LecturaAcotadaSoloArchivosComunes) {
         QString error;
         EXPECT_EQ(LeeLineasAcotado(c.ruta, 16, &lineas, &error), c.leido);
         EXPECT_EQ(error.isEmpty(), c.leido);
-        if (c.leido) EXPECT_EQ(lineas, QStringList{QString(16, u'a')});
+        if (c.leido) {
+            EXPECT_EQ(lineas, QStringList{QString(16, u'a')});
+        }
     }
 }

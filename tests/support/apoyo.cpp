@@ -13,6 +13,19 @@ void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString()
 
 namespace pruebas {
 
+RestauraEntorno::RestauraEntorno(std::initializer_list<const char*> nombres) {
+    for (const char* n : nombres) antes_.append({QByteArray(n), qgetenv(n)});
+}
+
+RestauraEntorno::~RestauraEntorno() {
+    for (const auto& [nombre, valor] : antes_) {
+        if (valor.isNull())
+            qunsetenv(nombre.constData());
+        else
+            qputenv(nombre.constData(), valor);
+    }
+}
+
 QByteArray LeeBytes(const QString& ruta) {
     QFile f(ruta);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -69,6 +69,18 @@ private:
     std::function<void()> restaura_;
 };
 
+// Puts environment variables back as they were (set or unset) when the scope ends.
+class RestauraEntorno {
+public:
+    explicit RestauraEntorno(std::initializer_list<const char*> nombres);
+    ~RestauraEntorno();
+    RestauraEntorno(const RestauraEntorno&) = delete;
+    RestauraEntorno& operator=(const RestauraEntorno&) = delete;
+
+private:
+    QList<std::pair<QByteArray, QByteArray>> antes_;  // name, value (null: was unset)
+};
+
 QByteArray LeeBytes(const QString& ruta);
 bool EscribeBytes(const QString& ruta, const QByteArray& bytes);
 // A JPEG picture `ancho` pixels wide and 10 high in one colour: the width tells pictures apart.

@@ -41,12 +41,7 @@ protected:
     QStringList iniciados;
     QByteArray contenidoAlIniciar;
     pruebas::Restaura inicia_{plataforma::FijaGanchoInicia};
-    pruebas::Restaura temp_{[t = qgetenv("TEMP")] {
-        if (t.isNull())
-            qunsetenv("TEMP");
-        else
-            qputenv("TEMP", t);
-    }};
+    pruebas::RestauraEntorno entorno_{"TEMP"};
 };
 
 TEST_F(DescargaOpenSSL, RespuestasAlLlamador) {

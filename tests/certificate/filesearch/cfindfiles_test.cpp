@@ -277,7 +277,8 @@ TEST(cFindFiles, LimitesDeTamanoContradictorios) {
 }
 
 TEST(cFindFiles, LimitesDeFechaSoloDia) {
-    const QByteArray tzViejo = qgetenv("TZ");
+    pruebas::Restaura zona([] { ::tzset(); });  // runs last, once the variable is back
+    pruebas::RestauraEntorno entorno{"TZ"};
     qputenv("TZ", "America/Argentina/Buenos_Aires");
     ::tzset();
     QTemporaryDir t;
@@ -320,11 +321,6 @@ TEST(cFindFiles, LimitesDeFechaSoloDia) {
         double valor;
     } opciones[] = {{7, FechaOle(dia) + (23 * 60 + 59) / 1440.0}, {9, 0}, {-1, 0}, {100, 0}};
     for (const auto& o : opciones) EXPECT_NEAR(b.GetFileDateTime(t.path() + "/a", o.opcion), o.valor, 1e-6) << o.opcion;
-    if (tzViejo.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", tzViejo);
-    ::tzset();
 }
 
 TEST(cFindFiles, TodasLasUnidadesYDetener) {

@@ -216,18 +216,15 @@ TEST_F(ClienteWSFETest, PedidoDeTicketConSusHoras) {
         const char* ruta;
         QString valor;
     } campos[] = {
-        {"loginTicketRequest/header/uniqueId", QString::number(ahora.toSecsSinceEpoch())},
         {"loginTicketRequest/header/generationTime", QStringLiteral("2025-03-14T09:50:00-03:00")},
         {"loginTicketRequest/header/expirationTime", QStringLiteral("2025-03-14T10:10:00-03:00")},
         {"loginTicketRequest/service", QStringLiteral("wsfe")},
     };
     for (const auto& c : campos) EXPECT_EQ(wsfe::TextoHoja(*hojas, QString::fromLatin1(c.ruta)), c.valor) << c.ruta;
-}
-
-QByteArray SobreSoap(const QByteArray& cuerpo) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>" +
-           cuerpo + "</soap:Body></soap:Envelope>";
+    // The service takes any unsigned 32-bit number.
+    bool numero = false;
+    const uint id = wsfe::TextoHoja(*hojas, QStringLiteral("loginTicketRequest/header/uniqueId")).toUInt(&numero);
+    EXPECT_TRUE(numero && id > 0);
 }
 
 // A ticket counts only from a 200 answer and when it can be read; the reason it could not
@@ -256,8 +253,8 @@ TEST_F(ClienteWSFETest, TicketSoloDeUnaRespuestaCorrecta) {
         SCOPED_TRACE(c.caso);
         QDir(wsfe::CarpetaTickets()).removeRecursively();
         const QByteArray cuerpo =
-            SobreSoap("<loginCmsResponse xmlns=\"http://wsaa.view.sua.dvadac.desein.afip.gov\"><loginCmsReturn>" +
-                      c.ticket.toHtmlEscaped().toUtf8() + "</loginCmsReturn></loginCmsResponse>");
+            pruebas::Sobre("<loginCmsResponse xmlns=\"http://wsaa.view.sua.dvadac.desein.afip.gov\"><loginCmsReturn>" +
+                           c.ticket.toHtmlEscaped().toUtf8() + "</loginCmsReturn></loginCmsResponse>");
         pruebas::ServidorHttp wsaa([&](const pruebas::PedidoHttp&) {
             return pruebas::RespuestaPrueba{c.estado, cuerpo};
         });
@@ -283,18 +280,18 @@ TEST_F(ClienteWSFETest, NumeroSoloDeUnaRespuestaCorrecta) {
         double numero;  // -1: refused
         QString error;
     } casos[] = {
-        {"correcta", kCuit, 200, SobreSoap(resultado + "<CbteNro>5</CbteNro>" + fin), 5, {}},
-        {"HTTP 500 sin falla", kCuit, 500, SobreSoap(resultado + "<CbteNro>5</CbteNro>" + fin), -1,
+        {"correcta", kCuit, 200, pruebas::Sobre(resultado + "<CbteNro>5</CbteNro>" + fin), 5, {}},
+        {"HTTP 500 sin falla", kCuit, 500, pruebas::Sobre(resultado + "<CbteNro>5</CbteNro>" + fin), -1,
          QStringLiteral("Respuesta inesperada del servicio de facturación (HTTP 500).")},
-        {"sin numero", kCuit, 200, SobreSoap(resultado + fin), -1,
+        {"sin numero", kCuit, 200, pruebas::Sobre(resultado + fin), -1,
          QStringLiteral("Respuesta inesperada del servicio de facturación (HTTP 200).")},
-        {"numero que no es tal", kCuit, 200, SobreSoap(resultado + "<CbteNro>cinco</CbteNro>" + fin), -1,
+        {"numero que no es tal", kCuit, 200, pruebas::Sobre(resultado + "<CbteNro>cinco</CbteNro>" + fin), -1,
          QStringLiteral("Respuesta inesperada del servicio de facturación (HTTP 200).")},
-        {"CUIT de 12 cifras", 100000000000.0, 200, SobreSoap(resultado + "<CbteNro>5</CbteNro>" + fin), -1,
+        {"CUIT de 12 cifras", 100000000000.0, 200, pruebas::Sobre(resultado + "<CbteNro>5</CbteNro>" + fin), -1,
          QStringLiteral("El CUIT no es válido.")},
-        {"CUIT negativo", -20123456786.0, 200, SobreSoap(resultado + "<CbteNro>5</CbteNro>" + fin), -1,
+        {"CUIT negativo", -20123456786.0, 200, pruebas::Sobre(resultado + "<CbteNro>5</CbteNro>" + fin), -1,
          QStringLiteral("El CUIT no es válido.")},
-        {"CUIT no numerico", std::nan(""), 200, SobreSoap(resultado + "<CbteNro>5</CbteNro>" + fin), -1,
+        {"CUIT no numerico", std::nan(""), 200, pruebas::Sobre(resultado + "<CbteNro>5</CbteNro>" + fin), -1,
          QStringLiteral("El CUIT no es válido.")},
     };
     auto cliente = Cliente(s);

@@ -176,12 +176,6 @@ constexpr const char* kNsSoap = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr const char* kNsWsaa = "http://wsaa.view.sua.dvadac.desein.afip.gov";
 constexpr const char* kNsFe = "http://ar.gov.afip.dif.FEV1/";
 
-QByteArray Sobre(const QByteArray& cuerpo) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>" +
-           cuerpo + "</soap:Body></soap:Envelope>";
-}
-
 QString Aleatorio() {
     QByteArray b(48, Qt::Uninitialized);
     for (auto& c : b) c = char(QRandomGenerator::global()->bounded(256));
@@ -189,6 +183,12 @@ QString Aleatorio() {
 }
 
 }  // namespace
+
+QByteArray Sobre(const QByteArray& cuerpo) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>" +
+           cuerpo + "</soap:Body></soap:Envelope>";
+}
 
 ServiciosAfipPrueba::ServiciosAfipPrueba(const QString& certificadoAutoridad,
                                          const std::optional<QSslConfiguration>& tls)

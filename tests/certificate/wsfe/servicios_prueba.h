@@ -106,5 +106,7 @@ private:
 
 // A port on 127.0.0.1 that nothing listens on.
 quint16 PuertoCerrado();
+// `cuerpo` in a SOAP envelope, as the services answer.
+QByteArray Sobre(const QByteArray& cuerpo);
 
 }  // namespace pruebas

@@ -39,7 +39,6 @@ protected:
         temp = dir.filePath("tmp");
         QDir().mkpath(temp);
         QDir().mkpath(dir.filePath("prog"));
-        temporalAntes = qgetenv("TEMP");
         qputenv("TEMP", QFile::encodeName(temp));
         plataforma::FijaCarpetaPrograma(dir.filePath("prog"));
         plataforma::FijaCarpetaTemporal(dir.filePath("privada"));
@@ -56,13 +55,12 @@ protected:
     }
     void TearDown() override {
         LiberaBasesGlobales();
-        qputenv("TEMP", temporalAntes);
         gModoEjecucion.clear();
         gTablaCfg.clear();
     }
     QTemporaryDir dir;
     QString temp;
-    QByteArray temporalAntes;
+    pruebas::RestauraEntorno entorno_{"TEMP"};
     ProveedorGuionado p{QStringLiteral("SQLOLEDB")};
     pruebas::Restaura programa_{plataforma::FijaCarpetaPrograma}, temporal_{plataforma::FijaCarpetaTemporal};
 };

@@ -177,13 +177,7 @@ TEST(Sistema, CarpetaTemporalPropiaSoloSiNadieMasEscribe) {
     const QString respaldo = dir.filePath("respaldo");
     plataforma::FijaCarpetaTemporal(respaldo);
     pruebas::Restaura temporal(plataforma::FijaCarpetaTemporal);
-    const QByteArray antes = qgetenv("TEMP");
-    pruebas::Restaura entorno([antes] {
-        if (antes.isNull())
-            qunsetenv("TEMP");
-        else
-            qputenv("TEMP", antes);
-    });
+    pruebas::RestauraEntorno entorno{"TEMP", "temp", "Temp"};
     for (const char* v : {"TEMP", "temp", "Temp"}) qunsetenv(v);
     const QString propia = dir.filePath("propia"), abierta = dir.filePath("abierta"), grupo = dir.filePath("grupo");
     for (const auto& [carpeta, modo] : {std::pair{propia, 0700}, std::pair{abierta, 0777}, std::pair{grupo, 0770}}) {

@@ -52,7 +52,6 @@ protected:
     void SetUp() override {
         temp = dir.filePath("tmp");
         QDir().mkpath(temp);
-        temporalAntes = qgetenv("TEMP");
         qputenv("TEMP", QFile::encodeName(temp));
         plataforma::FijaCarpetaTemporal(dir.filePath("privada"));
         plataforma::FijaReloj([] { return kReloj; });
@@ -65,7 +64,6 @@ protected:
     }
     void TearDown() override {
         LiberaBasesGlobales();
-        qputenv("TEMP", temporalAntes);
         gModoEjecucion.clear();
         gTablaCfg.clear();
     }
@@ -80,7 +78,7 @@ protected:
     QString Lista() const { return QDir(temp).filePath("Script1323.TXT"); }
     QTemporaryDir dir;
     QString temp;
-    QByteArray temporalAntes;
+    pruebas::RestauraEntorno entorno_{"TEMP"};
     QStringList abiertos;
     pruebas::Restaura temporal_{plataforma::FijaCarpetaTemporal}, reloj_{plataforma::FijaReloj},
         abreDocumento_{FijaGanchoAbreDocumento};
