@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -222,4 +223,23 @@ TEST(Cajas, TextoComoTextoSimple) {
         EXPECT_EQ(texto, enlace);
         EXPECT_EQ(formato, Qt::PlainText);
     }
+}
+
+// The test programs' guard: a real box no test answers fails the test with its text and is
+// closed, so the call returns (a message box with its default button, an input box cancelled).
+TEST(Cajas, SinResponderFallanYSeCierran) {
+    // The real boxes, not a hook that records them.
+    FijaGanchoMsgBox({});
+    FijaGanchoInputBox({});
+    int respuesta = 0;
+    EXPECT_NONFATAL_FAILURE(respuesta = MsgBox(QStringLiteral("¿Seguir sin respuesta?"), vbYesNo | vbQuestion),
+                            "¿Seguir sin respuesta?");
+    EXPECT_EQ(respuesta, vbYes);
+    EXPECT_NONFATAL_FAILURE(respuesta = MsgBox(QStringLiteral("¿Borrar sin respuesta?"), vbYesNo | vbDefaultButton2),
+                            "¿Borrar sin respuesta?");
+    EXPECT_EQ(respuesta, vbNo);
+    std::optional<QString> entrada = QStringLiteral("x");
+    EXPECT_NONFATAL_FAILURE(entrada = InputBox(QStringLiteral("Clave sin respuesta"), {}, QStringLiteral("y")),
+                            "Clave sin respuesta");
+    EXPECT_EQ(entrada, std::nullopt);
 }

@@ -1,5 +1,6 @@
 // The URL-cache cleaner and its byte buffer.
 #include "certificate/ClsBorraCache.h"
+#include "certificate/ModDescargaIMG.h"
 #include "entorno_red.h"
 
 #include <QNetworkCacheMetaData>
@@ -58,6 +59,42 @@ TEST(BorraCache, MilesDeEntradasEnUnaLlamada) {
     Guarda(cache, QUrl(QStringLiteral("http://otro.example/q")));
     EXPECT_EQ(BorraCacheDeSitio(cache, QStringLiteral("http://SITIO.example")), 2000);
     EXPECT_EQ(DireccionesCache(cache).size(), 1);
+}
+
+// The start cleans the site's entries left by an earlier run, though the check before it looks
+// at the folder without the cache. No fixture: it would make the shared cache.
+TEST(BorrarCacheWeb, LimpiaLoQueDejoUnaCorridaAnterior) {
+    QTemporaryDir t;
+    pruebas::Restaura carpeta{plataforma::FijaCarpetaCacheRed}, sitio{plataforma::FijaSitioWeb};
+    plataforma::FijaCarpetaCacheRed(t.path());
+    plataforma::FijaSitioWeb(QStringLiteral("http://www.sitio.example"));
+    const QUrl delSitio(QStringLiteral("http://www.sitio.example/imgpublicidad/lista.txt"));
+    const QUrl otro(QStringLiteral("http://otro.example/b"));
+    {
+        QNetworkDiskCache anterior;
+        anterior.setCacheDirectory(t.path());
+        Guarda(anterior, delSitio);
+        Guarda(anterior, otro);
+    }
+    ModDescargaIMG().BorrarCacheWeb();
+    EXPECT_EQ(plataforma::CarpetaCacheRed(), plataforma::CacheRed().cacheDirectory());
+    QNetworkDiskCache despues;
+    despues.setCacheDirectory(t.path());
+    EXPECT_FALSE(despues.metaData(delSitio).isValid());
+    EXPECT_TRUE(despues.metaData(otro).isValid());
+}
+
+// With nothing cached the folder is found without the cache, and cleaning makes neither the
+// cache nor the manager: the cache would lay out its subfolders.
+TEST(BorrarCacheWeb, CarpetaVaciaNoCreaLaCache) {
+    QTemporaryDir t;
+    pruebas::Restaura carpeta{plataforma::FijaCarpetaCacheRed}, sitio{plataforma::FijaSitioWeb};
+    plataforma::FijaCarpetaCacheRed(t.path());
+    plataforma::FijaSitioWeb(QStringLiteral("http://www.sitio.example"));
+    EXPECT_EQ(plataforma::CarpetaCacheRed(), t.path());
+    ModDescargaIMG().BorrarCacheWeb();
+    EXPECT_TRUE(QDir(t.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+    EXPECT_EQ(plataforma::CarpetaCacheRed(), t.path());
 }
 
 TEST(ClsBorraCache, BufferAcotado) {

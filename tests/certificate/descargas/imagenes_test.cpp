@@ -292,8 +292,6 @@ TEST_F(Imagenes, ListaSoloEnCarpetaPropiaYSinEnlaces) {
     EXPECT_EQ(servidor->cuenta(camino("lista.txt")), antes);
 }
 
-// The site's answers are bounded: an oversized list is not kept (the fixed picture stays), and
-// an oversized picture is not kept while the others are.
 // What the list may name: a plain name, never a path, a control character or DEL.
 TEST(NombreSimple, Tabla) {
     const struct {
@@ -327,6 +325,8 @@ TEST_F(Imagenes, ListaDelTamanoLimiteSeLee) {
     EXPECT_EQ(pruebas::LeeBytes(local("PB_a.jpg")), Jpeg(11));
 }
 
+// The site's answers are bounded: an oversized list is not kept (the fixed picture stays), and
+// an oversized picture is not kept while the others are.
 TEST_F(Imagenes, RespuestasDemasiadoGrandesNoSeGuardan) {
     servidor->fija(camino("lista.txt"), Respuesta{200, QByteArray(1024 * 1024 + 1, 'a')});
     ModDescargaIMG m;
