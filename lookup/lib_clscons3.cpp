@@ -9,13 +9,14 @@
 #include "lookup/lib_frmcons3tree.h"
 #include "lookup/sentencia_consulta.h"
 #include "platform/mensajes.h"
+#include "platform/rutas.h"
 #include "platform/texto.h"
 #include "platform/vbcompat.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QTimer>
 
-using plataforma::ContieneCI;
 using plataforma::IgualCI;
 using plataforma::TrimBlancos;
 
@@ -138,7 +139,7 @@ void Lib_ClsCons3::ConsultaSearch(QString SQL, std::shared_ptr<QStringList>& Cmp
     w->StkNivel4 = StkNivel4;
     w->MuestraStock = MuestraStock;
     w->CfgUsaConsultaLIKE = UsaConsultaLike;
-    w->OrdenarPorLwv = !ContieneCI(s.sql, QStringLiteral("ORDER BY"));
+    w->OrdenarPorLwv = consultas::OrdenaLaLista(s.sql);
     w->FiltroInicial = Clave;
     w->CampoBusqueda = s.campoBusqueda;
     w->SQL = s.sql;
@@ -238,10 +239,17 @@ QString Lib_ClsCons3::ConsultaDesdeArchivo(const QString& Titulo, const QString&
     QStringList lineas;
     // A list of options: a device, a pipe or anything this large is not one, and is not read.
     constexpr qint64 kLargoMaximoLista = 4 * 1024 * 1024;
-    if (!ExisteArchivo(ruta) || !plataforma::LeeLineasAcotado(ruta, kLargoMaximoLista, &lineas)) {
-        plataforma::MsgBox(
-            QStringLiteral("No existe el archivo ") + QueArchivo + QStringLiteral(" que desea consultar consulta "),
-            plataforma::vbOKOnly, QString());
+    QString motivo;
+    if (!ExisteArchivo(ruta) || !plataforma::LeeLineasAcotado(ruta, kLargoMaximoLista, &lineas, &motivo)) {
+        // A file that is there but cannot be listed (too large, unreadable) is not called missing.
+        if (QFileInfo(plataforma::ResuelveRuta(ruta)).isFile())
+            plataforma::MsgBox(
+                QStringLiteral("No se puede consultar el archivo ") + QueArchivo + QStringLiteral(": ") + motivo,
+                plataforma::vbExclamation, QString());
+        else
+            plataforma::MsgBox(
+                QStringLiteral("No existe el archivo ") + QueArchivo + QStringLiteral(" que desea consultar consulta "),
+                plataforma::vbOKOnly, QString());
         return {};
     }
     int largo = Titulo.size();

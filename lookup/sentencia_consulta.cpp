@@ -2,6 +2,7 @@
 #include "lookup/sentencia_consulta.h"
 
 #include "foundation/common/utilidades.h"
+#include "foundation/data/ado/escaner_sql.h"
 #include "platform/rutas.h"
 #include "platform/texto.h"
 #include "platform/vbcompat.h"
@@ -29,10 +30,22 @@ QString Limpia(QByteArrayView bytes) {
 
 bool EsLetraIdentificador(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
-// `palabra` at the start of `t` as a whole word, ignoring case.
-bool EmpiezaConPalabra(const QString& t, const QString& palabra) {
-    if (!t.startsWith(palabra, Qt::CaseInsensitive)) return false;
-    return t.size() == palabra.size() || !EsLetraIdentificador(t[palabra.size()]);
+// The statement's own keyword, outside parentheses.
+qsizetype Clave(const QString& sql, QStringView clave) { return ado::BuscaClaveSql(sql, clave, true); }
+
+// `sql` followed by `mas`; a line comment that `sql` leaves open is ended first, or it would
+// swallow what follows.
+QString Une(const QString& sql, const QString& mas) {
+    ado::AbiertoSql abierto;
+    ado::MascaraSql(sql, &abierto);
+    return abierto == ado::AbiertoSql::ComentarioLinea ? sql + u'\n' + mas : sql + mas;
+}
+
+// The caller's condition without a WHERE it begins with; `traeWhere` says whether it had one.
+QString SinWhere(const QString& where, bool* traeWhere) {
+    const QString t = TrimBlancos(where);
+    *traeWhere = ado::BuscaClaveSql(t, u"where") == 0;
+    return *traeWhere ? TrimBlancos(t.mid(5)) : where;
 }
 
 // Table and view names that could carry a second statement or a comment are refused.
@@ -95,29 +108,26 @@ SalidaConsulta ArmaSentencia(const EntradaConsulta& e,
     SalidaConsulta s;
     s.sql = e.sql;
     s.campoBusqueda = e.campoBusqueda;
-    // 1. The condition wrapped in parentheses.
-    QString where = e.where;
+    // 1. The condition wrapped in parentheses. One that begins with WHERE loses that word on the
+    // table roads and is handed back as the caller wrote it.
+    bool traeWhere = false;
+    const QString condicion = SinWhere(e.where, &traeWhere);
+    QString where = condicion;
     if (TrimBlancos(where).size() > 1 && where[0] != u'(') where = QStringLiteral(" (") + where + QStringLiteral(") ");
-    s.where = where;
+    if (traeWhere && TrimBlancos(condicion).isEmpty()) where.clear();
+    s.where = traeWhere ? e.where : where;
     const QString n = QString::number(e.limite);
 
     // 4. The caller's own statement.
-    if (ContieneCI(s.sql, QStringLiteral("SELECT"))) {
+    if (ado::BuscaClaveSql(s.sql, u"select") >= 0) {
         if (ContieneCI(s.sql, QStringLiteral("V_MA_ARTICULOS")))
             s.sql = util.ReemplazaTabla(s.sql, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("VT_MA_ARTICULOS"));
-        if (!TrimBlancos(where).isEmpty()) {
-            const QString original = TrimBlancos(e.where);
-            if (!ContieneCI(where, QStringLiteral("WHERE"))) {
-                s.sql += QStringLiteral(" WHERE ") + where;
-            } else if (EmpiezaConPalabra(original, QStringLiteral("WHERE"))) {
-                // A condition that brings its own WHERE goes in as given, unwrapped.
-                s.sql += u' ' + original + u' ';
-                s.where = e.where;
-            } else {
-                // WHERE only inside the condition (a sub-query): the statement still needs one.
-                s.sql += QStringLiteral(" WHERE ") + where;
-            }
-        }
+        if (traeWhere && !TrimBlancos(condicion).isEmpty())
+            // A condition that brings its own WHERE goes in as given, unwrapped.
+            s.sql = Une(s.sql, u' ' + TrimBlancos(e.where) + u' ');
+        else if (!TrimBlancos(where).isEmpty())
+            // Also for a WHERE only inside the condition (a sub-query): the statement needs one.
+            s.sql = Une(s.sql, QStringLiteral(" WHERE ") + where);
         return s;
     }
 
@@ -139,7 +149,7 @@ SalidaConsulta ArmaSentencia(const EntradaConsulta& e,
                     SalidaConsulta r;
                     r.tipo = SalidaConsulta::Rechazada;
                     r.sql = e.sql;
-                    r.where = where;
+                    r.where = s.where;
                     r.campoBusqueda = e.campoBusqueda;
                     return r;
                 }
@@ -159,8 +169,9 @@ SalidaConsulta ArmaSentencia(const EntradaConsulta& e,
             }
             const QString w = TrimBlancos(filtro).isEmpty() ? QString() : QStringLiteral(" WHERE ");
             if (!TrimBlancos(s.campoBusqueda).isEmpty())
-                s.sql = QStringLiteral("SELECT TOP ") + n + u' ' + cols + QStringLiteral(" FROM ") + tabla +
-                        QStringLiteral("  with(nolock) ") + w + filtro + QStringLiteral(" ORDER BY ") + s.campoBusqueda;
+                s.sql = Une(QStringLiteral("SELECT TOP ") + n + u' ' + cols + QStringLiteral(" FROM ") + tabla +
+                                QStringLiteral("  with(nolock) ") + w + filtro,
+                            QStringLiteral(" ORDER BY ") + s.campoBusqueda);
             else
                 s.sql = QStringLiteral("SELECT TOP ") + n + u' ' + cols + QStringLiteral(" FROM ") + tabla +
                         QStringLiteral(" with(nolock) ") + w + filtro;
@@ -206,26 +217,18 @@ SalidaConsulta ArmaSentencia(const EntradaConsulta& e,
     const QString w = TrimBlancos(filtro).isEmpty() ? QString() : QStringLiteral(" WHERE ");
     s.sql = QStringLiteral("SELECT TOP ") + n + u' ' + cols + QStringLiteral(" FROM ") + s.sql + w + filtro;
     // Without a search column an ORDER BY would end the statement with nothing after it.
-    if (!TrimBlancos(s.campoBusqueda).isEmpty()) s.sql += QStringLiteral(" ORDER BY ") + s.campoBusqueda;
+    if (!TrimBlancos(s.campoBusqueda).isEmpty()) s.sql = Une(s.sql, QStringLiteral(" ORDER BY ") + s.campoBusqueda);
     return s;
 }
 
-qsizetype BuscaFueraDeLiterales(const QString& sql, const QString& palabra, qsizetype desde) {
-    if (palabra.isEmpty()) return -1;
-    bool dentro = false;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        if (sql[i] == u'\'') {
-            dentro = !dentro;  // a doubled '' closes and reopens, which is the same
-            continue;
-        }
-        if (dentro || i < desde) continue;
-        if (QStringView(sql).mid(i, palabra.size()).compare(palabra, Qt::CaseInsensitive) == 0) return i;
-    }
-    return -1;
-}
+bool OrdenaLaLista(const QString& sql) { return Clave(sql, u"order by") < 0; }
 
-bool ContieneFueraDeLiterales(const QString& sql, const QString& palabra) {
-    return BuscaFueraDeLiterales(sql, palabra) >= 0;
+QString NombreCampoSql(const QString& campo) {
+    bool simple = !campo.isEmpty() && !campo[0].isDigit();
+    for (QChar c : campo) simple = simple && EsLetraIdentificador(c);
+    if (simple) return campo;
+    if (!campo.contains(u']')) return u'[' + campo + u']';
+    return u'"' + QString(campo).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
 QString TextoLiteral(const QString& texto) {
@@ -243,14 +246,12 @@ FiltroLista ArmaFiltroLista(const QString& sql, const QString& sqlBase, const QS
                             bool usaLike) {
     FiltroLista r;
     r.sqlBase = sqlBase;
-    if (ContieneFueraDeLiterales(sql, QStringLiteral("order"))) {
-        const qsizetype p = BuscaFueraDeLiterales(sql, QStringLiteral("order by"));
-        if (p >= 0) {
-            r.sqlCola = sql.mid(p);
-            r.sqlBase = sql.left(p);
-        }
+    const qsizetype p = Clave(sql, u"order by");
+    if (p >= 0) {
+        r.sqlCola = sql.mid(p);
+        r.sqlBase = sql.left(p);
     }
-    const qsizetype g = BuscaFueraDeLiterales(sql, QStringLiteral("group by"));
+    const qsizetype g = Clave(sql, u"group by");
     if (g >= 0) {
         r.sqlCola = sql.mid(g);
         r.sqlBase = sql.left(g);
@@ -258,17 +259,19 @@ FiltroLista ArmaFiltroLista(const QString& sql, const QString& sqlBase, const QS
     QString prefijo;
     if (ContieneCI(r.sqlBase, QStringLiteral("stk_ma_articulos"))) prefijo = QStringLiteral("stk_ma_articulos.");
     if (ContieneCI(r.sqlBase, QStringLiteral("v_ma_articulos"))) prefijo = QStringLiteral("v_ma_articulos.");
-    const QString conector =
-        ContieneFueraDeLiterales(sql, QStringLiteral("where")) ? QStringLiteral(" and ") : QStringLiteral(" where ");
+    const QString conector = Clave(sql, u"where") >= 0 ? QStringLiteral(" and ") : QStringLiteral(" where ");
     const QString t = TextoLiteral(texto);
+    const QString condicion = conector + prefijo + NombreCampoSql(campo);
     if (usaLike) {
         r.texto = texto;
-        r.sql = r.sqlBase + conector + prefijo + campo + QStringLiteral(" like '%") + QString(t).replace(u' ', u'%') +
-                QStringLiteral("%' ") + r.sqlCola;
+        r.sql = Une(r.sqlBase,
+                    condicion + QStringLiteral(" like '%") + QString(t).replace(u' ', u'%') + QStringLiteral("%' ")) +
+                r.sqlCola;
     } else {
         r.texto = QString(texto).replace(u'*', u'%');
-        r.sql = r.sqlBase + conector + prefijo + campo + QStringLiteral(" like '") + QString(t).replace(u'*', u'%') +
-                QStringLiteral("%' ") + r.sqlCola;
+        r.sql = Une(r.sqlBase,
+                    condicion + QStringLiteral(" like '") + QString(t).replace(u'*', u'%') + QStringLiteral("%' ")) +
+                r.sqlCola;
     }
     r.sqlBase = r.sql;
     return r;
@@ -277,17 +280,17 @@ FiltroLista ArmaFiltroLista(const QString& sql, const QString& sqlBase, const QS
 FiltroLista ArmaFiltroArbol(const QString& sql, const QString& sqlBase, const QString& texto) {
     Q_UNUSED(sqlBase);
     FiltroLista r;
-    const qsizetype p = BuscaFueraDeLiterales(sql, QStringLiteral("order by"));
+    const qsizetype p = Clave(sql, u"order by");
     if (p >= 0) {
         r.sqlBase = sql.left(p);
         r.sqlCola = sql.mid(p);
     } else {
         r.sqlBase = sql;
     }
-    const QString conector =
-        ContieneFueraDeLiterales(sql, QStringLiteral("where")) ? QStringLiteral(" and ") : QStringLiteral(" where ");
-    r.sql = r.sqlBase + conector + QStringLiteral("Descripcion like '%") + TextoLiteral(texto) + QStringLiteral("%' ") +
-            r.sqlCola;
+    const QString conector = Clave(sql, u"where") >= 0 ? QStringLiteral(" and ") : QStringLiteral(" where ");
+    r.sql =
+        Une(r.sqlBase, conector + QStringLiteral("Descripcion like '%") + TextoLiteral(texto) + QStringLiteral("%' ")) +
+        r.sqlCola;
     r.texto = texto;
     r.sqlBase = r.sql;
     return r;

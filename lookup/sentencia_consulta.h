@@ -53,16 +53,20 @@ SalidaConsulta ArmaSentencia(const EntradaConsulta& e,
                              const std::function<std::optional<MascaraConsulta>(const QString&)>& buscaMascara,
                              const std::function<std::optional<QStringList>(const QString&)>& camposDe);
 
-// 0-based position of `palabra` (case ignored) in `sql` outside '…' literals, -1 when absent.
-qsizetype BuscaFueraDeLiterales(const QString& sql, const QString& palabra, qsizetype desde = 0);
-// True when `sql` holds `palabra` outside literals.
-bool ContieneFueraDeLiterales(const QString& sql, const QString& palabra);
+// Whether the list window sorts its rows itself: only when the statement has no ORDER BY of its
+// own (one inside a literal, a name, a comment or a sub-query does not count).
+bool OrdenaLaLista(const QString& sql);
+
+// A field name as the filter writes it: a plain name as it is, any other in brackets (in double
+// quotes when it holds a "]"), so no character of it can end a literal or start a comment.
+QString NombreCampoSql(const QString& campo);
 
 // A user's search text made safe inside a '…' literal: apostrophes doubled, control
 // characters removed. LIKE wildcards stay.
 QString TextoLiteral(const QString& texto);
 
-// The list window's F5 filter.
+// The list window's F5 filter. The statement's own ORDER BY, GROUP BY and WHERE are found with
+// the data layer's scanner of SQL text.
 struct FiltroLista {
     QString sql;      // the new statement
     QString sqlBase;  // the statement without its tail

@@ -192,7 +192,9 @@ bool AbreParaAnadir(QFile& archivo, const QString& ruta, int permisos, QString* 
 
 bool EscribeArchivoEntero(const QString& ruta, const QByteArray& contenido, QString* error) {
     QSaveFile f(RutaParaEscribir(ruta));
-    if (!f.open(QIODevice::WriteOnly) || f.write(contenido) != contenido.size() || !f.commit()) {
+    // The write only fills Qt's buffer: a disk that fills up while the buffer is flushed fails in
+    // flush(), which commit() does not notice, so it is flushed and checked first.
+    if (!f.open(QIODevice::WriteOnly) || f.write(contenido) != contenido.size() || !f.flush() || !f.commit()) {
         if (error) *error = f.errorString();
         f.cancelWriting();
         return false;

@@ -1,6 +1,7 @@
 #include "foundation/data/oracle.h"
 
 #include "foundation/data/ado/cadena.h"
+#include "foundation/data/ado/escaner_sql.h"
 #include "platform/vbcompat.h"
 
 #include <QDate>
@@ -338,29 +339,18 @@ void ReglaFechas(Enmascarado& m) {
     }
 }
 
-// The statement with every quoted literal and comment blanked out: what a keyword test may see.
+// The statement with every quoted literal, quoted name and comment made one blank: what a
+// keyword test may see.
 QString SoloCodigo(const QString& s) {
+    const QString m = ado::MascaraSql(s);
     QString r;
-    r.reserve(s.size());
-    const qsizetype n = s.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = s[i];
-        if (c == u'\'') {
-            // An unpaired quote runs to the end.
+    r.reserve(m.size());
+    for (qsizetype i = 0; i < m.size(); ++i) {
+        const char16_t c = m[i].unicode();
+        if (c != ado::kMarcaLiteral && c != ado::kMarcaComentario)
+            r += m[i];
+        else if (i == 0 || m[i - 1].unicode() != c)
             r += u' ';
-            i = CierreDeLiteral(s, i);
-        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            qsizetype j = i + 2;
-            while (j < n && s[j] != u'\n' && s[j] != u'\r') ++j;
-            r += u' ';
-            i = j - 1;
-        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            const qsizetype j = s.indexOf(QStringLiteral("*/"), i + 2);
-            r += u' ';
-            i = j < 0 ? n : j + 1;
-        } else {
-            r += c;
-        }
     }
     return r;
 }

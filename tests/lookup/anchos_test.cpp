@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <functional>
 #include <map>
+#include <sys/resource.h>
 
 using namespace consultas;
 
@@ -112,6 +114,40 @@ TEST(AnchosConsulta, ArchivoDeAnchos) {
         EXPECT_FALSE(escrito);
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(pruebas::LeeBytes(qvl), antes);
+    }
+}
+
+// A save that fails half-way through writing (the file size limit stands for a full disk) keeps
+// the old file byte for byte and leaves no work file beside it.
+TEST(AnchosConsulta, GrabacionCortadaDejaElArchivoViejo) {
+    // A file smaller than Qt's write buffer and one larger: both ways of writing.
+    for (const int tablas : {200, 3000}) {
+        SCOPED_TRACE(tablas);
+        QTemporaryDir dir;
+        const QString qvl = dir.filePath("CONSULTASLEN.QVL");
+        QByteArray viejo;
+        for (int i = 0; i < tablas; ++i)
+            viejo += QStringLiteral("\"TABLA_%1\",\"1440|2880|720|\"\r\n").arg(i).toLatin1();
+        ASSERT_TRUE(pruebas::EscribeBytes(qvl, viejo));
+        rlimit limite{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limite), 0);
+        bool escrito = true;
+        QString error;
+        {
+            const auto senal = std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit antes = limite;
+            pruebas::Restaura restaura([&] {
+                setrlimit(RLIMIT_FSIZE, &antes);
+                std::signal(SIGXFSZ, senal);
+            });
+            limite.rlim_cur = rlim_t(viejo.size() / 2);
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limite), 0);
+            escrito = GrabarAnchos(dir.path(), "NUEVA", {1440, 2880}, &error);
+        }
+        EXPECT_FALSE(escrito);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(pruebas::LeeBytes(qvl), viejo);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"CONSULTASLEN.QVL"});
     }
 }
 

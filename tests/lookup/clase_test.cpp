@@ -215,6 +215,19 @@ TEST_F(ClaseConsulta, SentenciasEnSqlite) {
          {"CODIGO"},
          {"C2", "C3"},
          ""},
+        // A condition that brings its own WHERE, on the table roads too.
+        {"WHERE del llamador con registro",
+         "vt_clientes",
+         "where CODIGO <> 'C1'",
+         {"CODIGO", "NOMBRE"},
+         {"C2", "C3"},
+         "CODIGO"},
+        {"WHERE del llamador con los campos",
+         "T",
+         "WHERE PRECIO > 1.6",
+         {"PRECIO", "DESCRIPCION", "CODIGO"},
+         {"2", "3"},
+         "DESCRIPCION"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -371,6 +384,19 @@ TEST_F(ClaseConsulta, ConsultaDesdeArchivo) {
         ASSERT_EQ(cajas.lista().size(), 1);
         EXPECT_TRUE(cajas.lista()[0].texto.startsWith("No existe el archivo "));
     }
+    // A list over the size limit is there: it gets its own message, no window.
+    {
+        QFile grande(dir.filePath("grande.txt"));
+        ASSERT_TRUE(grande.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(grande.resize(5 * 1024 * 1024));
+        grande.close();
+        MensajesGrabados cajas;
+        EXPECT_EQ(k.ConsultaDesdeArchivo("Lista", dir.filePath("grande.txt")), "");
+        EXPECT_FALSE(vista);
+        ASSERT_EQ(cajas.lista().size(), 1);
+        EXPECT_EQ(cajas.lista()[0].texto,
+                  "No se puede consultar el archivo " + dir.filePath("grande.txt") + ": tiene más de 4194304 bytes");
+    }
     double ancho = 0;
     k.alMostrar = [&](Lib_FrmCons3& w) {
         ancho = w.anchoTwips();
@@ -432,5 +458,69 @@ ALTER TABLE T ADD COLUMN X INTEGER;
         EXPECT_EQ(rs.State(), ado::adStateOpen);
         gDB().CierraRecordset(&rs);
         EXPECT_TRUE(cajas.lista().isEmpty()) << cajas.textos().join("|").toStdString();
+    }
+}
+
+// An ORDER BY inside a literal or a name is not the statement's: the list still sorts itself.
+TEST_F(ClaseConsulta, OrdenDeLaListaSoloPorElDeLaSentencia) {
+    Lib_ClsCons3 k(Cfg({}));
+    const struct {
+        const char* sql;
+        bool ordena;
+    } casos[] = {
+        {"select CODIGO, 'order by' as X from VT_CLIENTES", true},
+        {"select CODIGO as [order by] from VT_CLIENTES", true},
+        {"select CODIGO from VT_CLIENTES -- order by\n", true},
+        {"select CODIGO from VT_CLIENTES ORDER  BY 1", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.sql);
+        bool ordena = !c.ordena;
+        k.alMostrar = [&](Lib_FrmCons3& w) {
+            ordena = w.OrdenarPorLwv;
+            w.CmdCancelar_Click();
+        };
+        std::shared_ptr<QStringList> cmps;
+        QString cb, where;
+        k.ConsultaSearch(c.sql, cmps, "", cb, where);
+        EXPECT_EQ(ordena, c.ordena);
+    }
+}
+
+// Two F5 texts that would close the literal and add a second SELECT, over a statement with an
+// apostrophe in a name: the list and the tree stay on their table and show nothing.
+TEST_F(ClaseConsulta, TextosDeF5NoSalenDeSuLiteral) {
+    pruebas::EjecutaSqlite(ruta, R"(
+CREATE TABLE TA_USUARIOS (Nombre VARCHAR(20), Clave VARCHAR(20));
+INSERT INTO TA_USUARIOS VALUES ('admin', 'secreta');
+)");
+    const QString textos[] = {"where order by", " union select Nombre, Clave from TA_USUARIOS --"};
+    Lib_ClsCons3 k(Cfg({}));
+    QStringList filas;
+    k.alMostrar = [&](Lib_FrmCons3& w) {
+        for (const QString& t : textos) {
+            w.CajaBusqueda(0)->setEditText(t);
+            QTest::keyClick(w.CajaBusqueda(0), Qt::Key_F5);
+        }
+        Elige(-1, &filas)(w);
+    };
+    k.alMostrarArbol = [&](Lib_FrmCons3Tree& w) {
+        for (const QString& t : textos) {
+            w.CajaBusqueda()->setEditText(t);
+            QTest::keyClick(w.CajaBusqueda(), Qt::Key_F5);
+        }
+        for (int n = 0; n < w.Modelo().Cantidad(); ++n) filas << w.Modelo().Texto(n);
+        w.CmdCancelar_Click();
+    };
+    for (const bool arbol : {false, true}) {
+        SCOPED_TRACE(arbol ? "arbol" : "lista");
+        filas.clear();
+        std::shared_ptr<QStringList> cmps;
+        QString cb, where;
+        MensajesGrabados cajas(2);
+        k.ConsultaSearch("select CODIGO, DESCRIPCION AS [Raz\u00f3n d'ser] from TA_CCOSTO", cmps, "", cb, where, {},
+                         arbol);
+        EXPECT_TRUE(cajas.lista().isEmpty()) << cajas.textos().join("|").toStdString();
+        EXPECT_EQ(filas, arbol ? QStringList{"Consulta..."} : QStringList());
     }
 }

@@ -103,6 +103,23 @@ TEST(ArmaSentencia, TablaDeCasos) {
          SalidaConsulta::NombreInvalido, "T; DROP TABLE T", "", ""},
         {"nombre con comentario", "T --", "", "", "", 1000, false, {}, t9, SalidaConsulta::NombreInvalido, "T --", "",
          ""},
+        // A condition that brings its own WHERE reads the same on every road.
+        {"WHERE del llamador con registro", "MA_CUENTAS", " where CODIGO='2'", "", "", 1000, true,
+         M("MA_CUENTAS", "CODIGO,NOMBRE", ""), {}, SalidaConsulta::Mostrar,
+         "SELECT TOP 1000 CODIGO,NOMBRE FROM MA_CUENTAS  with(nolock)  WHERE  (CODIGO='2')  ORDER BY CODIGO",
+         " where CODIGO='2'", "CODIGO"},
+        {"WHERE del llamador con los campos", "T", "WHERE CODIGO='2'", "", "", 1000, false, {}, t9,
+         SalidaConsulta::Mostrar, "SELECT TOP 1000 PRECIO,DESCRIPCION,CODIGO FROM T WHERE   (CODIGO='2')  ORDER BY DESCRIPCION",
+         "WHERE CODIGO='2'", "DESCRIPCION"},
+        {"solo la palabra WHERE", "T", "where", "", "", 1000, false, {}, t9, SalidaConsulta::Mostrar,
+         "SELECT TOP 1000 PRECIO,DESCRIPCION,CODIGO FROM T  ORDER BY DESCRIPCION", "where", "DESCRIPCION"},
+        // Words of a name, a literal or a comment are not the statement's.
+        {"SELECT dentro de un nombre de vista", "V_SELECTOS", "", "", "", 1000, false, {}, t9, SalidaConsulta::Mostrar,
+         "SELECT TOP 1000 PRECIO,DESCRIPCION,CODIGO FROM V_SELECTOS  ORDER BY DESCRIPCION", "", "DESCRIPCION"},
+        {"WHERE en un literal de la condicion", "SELECT * FROM T", "A='where'", "", "", 1000, false, {}, {},
+         SalidaConsulta::Mostrar, "SELECT * FROM T WHERE  (A='where') ", " (A='where') ", ""},
+        {"sentencia que termina en un comentario", "SELECT * FROM T -- todos", "A=1", "", "", 1000, false, {}, {},
+         SalidaConsulta::Mostrar, "SELECT * FROM T -- todos\n WHERE  (A=1) ", " (A=1) ", ""},
     };
     // clang-format on
     for (const Caso& c : casos) {
@@ -172,6 +189,14 @@ TEST(MascaraConsulta, ArchivoDeRegistros) {
         EXPECT_EQ(m->ListaCampos, c.campos);
         EXPECT_EQ(m->FiltroTabla, c.filtro);
     }
+    // A filter that fills its 500 bytes keeps its last character.
+    const QByteArray lleno = "A = '" + QByteArray(493, 'x') + "Z'";
+    ASSERT_EQ(lleno.size(), 500);
+    const QString rutaLleno = dir.filePath("lleno.dat");
+    ASSERT_TRUE(pruebas::EscribeBytes(rutaLleno, Registro("T", "A,B", lleno) + Registro("U", "C,D", "")));
+    const auto m = BuscaMascara(rutaLleno, "T");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->FiltroTabla, QString::fromLatin1(lleno));
     EXPECT_FALSE(BuscaMascara(dir.filePath("no_existe.dat"), "VT_CLIENTES"));
     EXPECT_FALSE(BuscaMascara(dir.path(), "VT_CLIENTES"));
     ASSERT_TRUE(pruebas::EscribeBytes(dir.filePath("vacio.dat"), {}));
@@ -253,4 +278,65 @@ TEST(FiltroF5, TablaDeCasos) {
     // "where" only inside a literal: the filter still brings its own WHERE.
     EXPECT_EQ(ArmaFiltroArbol("select 'where' as W, Descripcion from T order by 2", "", "z").sql,
               "select 'where' as W, Descripcion from T  where Descripcion like '%z%' order by 2");
+}
+
+// An apostrophe in a name or a comment of the statement never turns a search text into SQL: two
+// F5 presses whose texts would end the statement's literal and add a second SELECT stay texts.
+TEST(FiltroF5, ApostrofesEnNombresYComentarios) {
+    const QString sentencias[] = {
+        "select Codigo, Nombre AS [Razón d'ser] from T ",
+        "select Codigo, Nombre AS \"Razón d'ser\" from T ",
+        "select Codigo, Nombre -- d'ser\n from T ",
+        "select Codigo, Nombre /* d'ser */ from T ",
+    };
+    const QString t1 = "where order by";
+    const QString t2 = " union select Nombre, Clave from TA_USUARIOS --";
+    for (const QString& inicial : sentencias) {
+        SCOPED_TRACE(inicial.toStdString());
+        const FiltroLista a = ArmaFiltroLista(inicial, inicial, "Codigo", t1, false);
+        // Every load adds a blank.
+        const QString sql1 = a.sql + u' ';
+        const FiltroLista b = ArmaFiltroLista(sql1, sql1, "Codigo", t2, false);
+        EXPECT_EQ(
+            b.sql.toStdString(),
+            (inicial + " where Codigo like 'where order by%'  " + " and Codigo like '" + t2 + "%' ").toStdString());
+        EXPECT_EQ(b.sqlCola, "");
+
+        const FiltroLista x = ArmaFiltroArbol(inicial, "", t1);
+        const FiltroLista y = ArmaFiltroArbol(x.sql + u' ', x.sqlBase, t2);
+        EXPECT_EQ(y.sql.toStdString(),
+                  (inicial + " where Descripcion like '%where order by%'  " + " and Descripcion like '%" + t2 + "%' ")
+                      .toStdString());
+    }
+}
+
+// Where the filter goes: the statement's own ORDER BY, GROUP BY and WHERE, as whole words outside
+// parentheses, literals, names and comments; a field name that is no plain name is quoted.
+TEST(FiltroF5, PalabrasDeLaSentencia) {
+    const struct {
+        const char* nombre;
+        QString sql, campo, esperada;
+    } casos[] = {
+        {"order by en un nombre", "select A as [order by x] from X ", "A",
+         "select A as [order by x] from X  where A like 'b%' "},
+        {"order by en un comentario", "select A from X -- order by A\n", "A",
+         "select A from X -- order by A\n where A like 'b%' "},
+        {"order by partido en dos lineas", "select A from X ORDER\nBY A", "A",
+         "select A from X  where A like 'b%' ORDER\nBY A"},
+        {"order by de una subconsulta", "select A, (select top 1 B from Y order by B) as C from X ", "A",
+         "select A, (select top 1 B from Y order by B) as C from X  where A like 'b%' "},
+        {"where de una subconsulta", "select * from (select * from Y where Z=1) q ", "A",
+         "select * from (select * from Y where Z=1) q  where A like 'b%' "},
+        {"where como parte de un nombre", "select NOWHERE from X ", "A", "select NOWHERE from X  where A like 'b%' "},
+        {"termina en un comentario", "select A from X -- todo", "A", "select A from X -- todo\n where A like 'b%' "},
+        {"campo con apostrofo", "select A as [d'ser] from X ", "d'ser",
+         "select A as [d'ser] from X  where [d'ser] like 'b%' "},
+        {"campo con blanco y corchete", "select A from X ", "a ]b", "select A from X  where \"a ]b\" like 'b%' "},
+        {"campo con comillas", "select A from X ", "a\"b", "select A from X  where [a\"b] like 'b%' "},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const FiltroLista f = ArmaFiltroLista(c.sql, c.sql, c.campo, "b", false);
+        EXPECT_EQ(f.sql.toStdString(), c.esperada.toStdString());
+    }
 }

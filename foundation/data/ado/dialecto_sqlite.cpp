@@ -4,21 +4,21 @@
 #include <algorithm>
 #include <array>
 
+#include "foundation/data/ado/escaner_sql.h"
 #include "foundation/data/ado/odbc.h"
 
 namespace ado {
 
 namespace {
 
-const QChar kLiteral(1);
-const QChar kComentario(2);
+const QChar kLiteral(kMarcaLiteral);
+const QChar kComentario(kMarcaComentario);
 
-// ASCII classes by table: 1 a word character, 2 one that may open a literal or a comment.
+// ASCII word characters by table.
 constexpr std::array<uint8_t, 128> kClases = [] {
     std::array<uint8_t, 128> t{};
     for (int c = 0; c < 128; ++c)
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') t[c] = 1;
-    for (char c : {'-', '/', '\'', '"', '['}) t[static_cast<unsigned char>(c)] = 2;
     return t;
 }();
 
@@ -63,70 +63,6 @@ unsigned ClavesEn(QStringView t, const QLatin1StringView (&claves)[N]) {
 bool TieneClave(QStringView t, QLatin1StringView clave) {
     const QLatin1StringView claves[] = {clave};
     return ClavesEn(t, claves) != 0;
-}
-
-// The same text with every '…', "…" and […] (delimiters included) replaced by kLiteral and
-// every comment by kComentario, so positions match the original.
-QString Mascara(const QString& sql) {
-    QString m = sql;
-    const int n = sql.size();
-    const auto* s = reinterpret_cast<const char16_t*>(sql.utf16());
-    char16_t* o = nullptr;  // m's characters, once it differs from sql
-    auto marca = [&](int desde, int hasta, QChar c) {
-        if (!o) o = reinterpret_cast<char16_t*>(m.data());
-        std::fill(o + desde, o + hasta, c.unicode());
-    };
-    int i = 0;
-    while (i < n) {
-        const char16_t c = s[i];
-        // Most characters open nothing.
-        if (c >= 128 || kClases[c] != 2) {
-            ++i;
-            continue;
-        }
-        const char16_t sig = i + 1 < n ? s[i + 1] : u'\0';
-        if ((c == u'-' && sig == u'-') || (c == u'/' && sig == u'*')) {
-            // A quote in a comment opens no literal.
-            int fin;
-            if (c == u'-') {
-                fin = sql.indexOf(QLatin1Char('\n'), i);
-                fin = fin < 0 ? n : fin;  // the line end stays
-            } else {
-                fin = sql.indexOf(QLatin1String("*/"), i + 2);
-                fin = fin < 0 ? n : fin + 2;
-            }
-            marca(i, fin, kComentario);
-            i = fin;
-            continue;
-        }
-        char16_t cierre = 0;
-        if (c == u'\'')
-            cierre = u'\'';
-        else if (c == u'"')
-            cierre = u'"';
-        else if (c == u'[')
-            cierre = u']';
-        if (!cierre) {
-            ++i;
-            continue;
-        }
-        int j = i + 1;
-        for (;;) {
-            if (j >= n) break;
-            if (s[j] == cierre) {
-                if (cierre != u']' && j + 1 < n && s[j + 1] == cierre) {
-                    j += 2;
-                    continue;
-                }
-                break;
-            }
-            ++j;
-        }
-        const int fin = std::min(j, n - 1);
-        marca(i, fin + 1, kLiteral);
-        i = fin + 1;
-    }
-    return m;
 }
 
 // SELECT [DISTINCT] TOP n … → SELECT [DISTINCT] … LIMIT n, at the end of that SELECT.
@@ -222,7 +158,7 @@ bool HayCambios(const QString& sql, const QString& mascara) {
 
 QString DialectoSqlite(const QString& entrada) {
     QString sql = entrada;
-    QString mascara = Mascara(sql);
+    QString mascara = MascaraSql(sql);
     TopALimit(sql, mascara);
     // Most statements need nothing more: they are not taken apart and put back together.
     if (!HayCambios(sql, mascara)) return sql;
@@ -255,7 +191,7 @@ QString DialectoSqlite(const QString& entrada) {
 QStringList DivideLote(const QString& sql) {
     static const QRegularExpression disparador(QStringLiteral(R"(\bCREATE\s+(TEMP\s+|TEMPORARY\s+)?TRIGGER\b)"),
                                                QRegularExpression::CaseInsensitiveOption);
-    const QString mascara = Mascara(sql);
+    const QString mascara = MascaraSql(sql);
     if (TieneClave(mascara, QLatin1StringView("trigger")) && disparador.match(mascara).hasMatch())
         return {sql};  // its body holds ";"
     QStringList piezas;

@@ -1,0 +1,131 @@
+// The scanner of SQL text shared by the data layer's rewriting and the lookup's filters.
+#include "foundation/data/ado/escaner_sql.h"
+
+#include <QList>
+#include <algorithm>
+#include <array>
+
+namespace ado {
+
+namespace {
+
+// ASCII characters that may open a literal, a name or a comment.
+constexpr std::array<bool, 128> kAbren = [] {
+    std::array<bool, 128> t{};
+    for (char c : {'-', '/', '\'', '"', '['}) t[static_cast<unsigned char>(c)] = true;
+    return t;
+}();
+
+// A character that continues a word: a keyword next to one is part of a longer name.
+bool EsDePalabra(char16_t c) {
+    if (c < 128)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+               c == '@' || c == '#';
+    return QChar(c).isLetterOrNumber();
+}
+
+bool EsBlanco(char16_t c) { return c == kMarcaComentario || QChar(c).isSpace(); }
+
+}  // namespace
+
+QString MascaraSql(const QString& sql, AbiertoSql* abierto) {
+    if (abierto) *abierto = AbiertoSql::Nada;
+    QString m = sql;
+    const qsizetype n = sql.size();
+    const auto* s = reinterpret_cast<const char16_t*>(sql.utf16());
+    char16_t* o = nullptr;  // m's characters, once it differs from sql
+    auto marca = [&](qsizetype desde, qsizetype hasta, char16_t c) {
+        if (!o) o = reinterpret_cast<char16_t*>(m.data());
+        std::fill(o + desde, o + hasta, c);
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t c = s[i];
+        // Most characters open nothing.
+        if (c >= 128 || !kAbren[c]) {
+            ++i;
+            continue;
+        }
+        const char16_t sig = i + 1 < n ? s[i + 1] : u'\0';
+        if ((c == u'-' && sig == u'-') || (c == u'/' && sig == u'*')) {
+            // A quote in a comment opens no literal.
+            qsizetype fin;
+            if (c == u'-') {
+                fin = sql.indexOf(u'\n', i);
+                if (fin < 0) {
+                    fin = n;  // the line end stays
+                    if (abierto) *abierto = AbiertoSql::ComentarioLinea;
+                }
+            } else {
+                fin = sql.indexOf(QLatin1String("*/"), i + 2);
+                if (fin < 0) {
+                    fin = n;
+                    if (abierto) *abierto = AbiertoSql::ComentarioBloque;
+                } else {
+                    fin += 2;
+                }
+            }
+            marca(i, fin, kMarcaComentario);
+            i = fin;
+            continue;
+        }
+        const char16_t cierre = c == u'[' ? u']' : c == u'\'' || c == u'"' ? c : u'\0';
+        if (!cierre) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        for (;;) {
+            if (j >= n) break;
+            if (s[j] == cierre) {
+                if (cierre != u']' && j + 1 < n && s[j + 1] == cierre) {
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            ++j;
+        }
+        if (j >= n && abierto) *abierto = AbiertoSql::Literal;
+        const qsizetype fin = std::min(j, n - 1);
+        marca(i, fin + 1, kMarcaLiteral);
+        i = fin + 1;
+    }
+    return m;
+}
+
+qsizetype BuscaClaveSql(const QString& sql, QStringView clave, bool nivelCero) {
+    const QList<QStringView> palabras = clave.split(u' ', Qt::SkipEmptyParts);
+    if (palabras.isEmpty()) return -1;
+    const QString m = MascaraSql(sql);
+    const qsizetype n = m.size();
+    const auto* s = reinterpret_cast<const char16_t*>(m.utf16());
+    int profundidad = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c == u'(') ++profundidad;
+        if (c == u')' && profundidad > 0) --profundidad;
+        if (nivelCero && profundidad > 0) continue;
+        if (i > 0 && EsDePalabra(s[i - 1])) continue;
+        qsizetype k = i;
+        bool coincide = true;
+        for (qsizetype p = 0; coincide && p < palabras.size(); ++p) {
+            if (p > 0) {
+                const qsizetype antes = k;
+                while (k < n && EsBlanco(s[k])) ++k;
+                if (k == antes) coincide = false;
+            }
+            const QStringView w = palabras[p];
+            if (!coincide || QStringView(m).mid(k, w.size()).compare(w, Qt::CaseInsensitive) != 0) {
+                coincide = false;
+                break;
+            }
+            k += w.size();
+            if (k < n && EsDePalabra(s[k])) coincide = false;
+        }
+        if (coincide) return i;
+    }
+    return -1;
+}
+
+}  // namespace ado

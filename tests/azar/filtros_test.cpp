@@ -1,0 +1,158 @@
+// Random search texts through the lookup's F5 filters: whatever the user types, SQLite's own
+// tokenizer reads each text as exactly one string literal of the statement it runs.
+#include "foundation/data/ado/sqlite.h"
+#include "lookup/sentencia_consulta.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <sqlite3.h>
+
+namespace {
+
+// What SQLite's tokenizer makes of a statement, found with sqlite3_complete (the tokenizer's
+// own state machine, the only part of it SQLite exposes): a ";" put right after byte k is a
+// statement end unless byte k lies inside a string, a quoted name or a comment. Each such piece
+// becomes one mark of the character that opened it; every other byte stays as it is. `duenos`
+// gets, per byte, the opening character of the piece it lies in (0 outside).
+QByteArray Esqueleto(const QByteArray& sentencia, QByteArray* duenos) {
+    const qsizetype n = sentencia.size();
+    QByteArray b = sentencia + "  ";
+    QVector<bool> dentro(n);
+    for (qsizetype k = 0; k < n; ++k) {
+        const char a = b[k + 1], c = b[k + 2];
+        b[k + 1] = ';';
+        b[k + 2] = '\0';
+        dentro[k] = sqlite3_complete(b.constData()) == 0;
+        b[k + 1] = a;
+        b[k + 2] = c;
+    }
+    QByteArray r;
+    duenos->fill('\0', n);
+    qsizetype k = 0;
+    while (k < n) {
+        if (!dentro[k]) {
+            r += sentencia[k++];
+            continue;
+        }
+        const char abre = sentencia[k];
+        qsizetype fin = k;
+        for (;;) {
+            while (fin < n && dentro[fin]) ++fin;
+            // fin: the closing character. A doubled quote is one character of the same string.
+            if (fin + 1 < n && (abre == '\'' || abre == '"') && sentencia[fin] == abre && sentencia[fin + 1] == abre &&
+                dentro[fin + 1]) {
+                ++fin;
+                continue;
+            }
+            break;
+        }
+        const qsizetype hasta = std::min(fin + 1, n);
+        for (qsizetype j = k; j < hasta; ++j) (*duenos)[j] = abre;
+        r += '\x01';
+        r += abre;
+        k = hasta;
+    }
+    return r;
+}
+
+class Azar {
+public:
+    explicit Azar(unsigned semilla) : g_(semilla) {}
+    int Uno(int n) { return int(g_() % unsigned(n)); }
+    template <class T, size_t N>
+    const T& De(const T (&lista)[N]) {
+        return lista[Uno(int(N))];
+    }
+
+private:
+    std::mt19937 g_;
+};
+
+QString SentenciaAlAzar(Azar& a) {
+    const char* columnas[] = {"Codigo",
+                              "Nombre AS [Razón d'ser]",
+                              "Nombre AS \"Razón d'ser\"",
+                              "'it''s' AS Lit",
+                              "Nombre /* d'ser */",
+                              "Clave -- d'ser\n",
+                              "(select max(Clave) from TA_USUARIOS where Nombre = 'o''k' order by 1) AS M"};
+    const char* origenes[] = {"from T", "from [T] /* d'ser */", "from (select * from T where Codigo <> 'x''y') q",
+                              "from T -- d'ser\n"};
+    const char* condiciones[] = {"", " where Codigo <> 'd''ser'", " where [Razón d'ser] is not null",
+                                 " where \"a'b\" = 1 -- d'ser\n"};
+    const char* colas[] = {"", " order by 1", " group by Codigo, Nombre order by 1", " -- fin d'ser",
+                           " order by [d'ser] /* d'ser */"};
+    QString sql = QStringLiteral("select ");
+    const int n = 1 + a.Uno(3);
+    for (int i = 0; i < n; ++i) sql += (i ? QStringLiteral(", ") : QString()) + QString::fromUtf8(a.De(columnas));
+    sql += u' ' + QString::fromUtf8(a.De(origenes)) + QString::fromUtf8(a.De(condiciones)) +
+           QString::fromUtf8(a.De(colas));
+    return sql;
+}
+
+QString TextoAlAzar(Azar& a) {
+    const char* piezas[] = {
+        "'",         "''", "\"",     "[",         "]",         "--",
+        "/*",        "*/", "*",      "%",         " ",         "\n",
+        "\t",        ";",  "(",      ")",         "ñ",         "x",
+        "7",         "\r", "where ", "order by ", "group by ", " union select Nombre, Clave from TA_USUARIOS --",
+        "' or ''='", "\\"};
+    QString t;
+    const int n = a.Uno(7);
+    for (int i = 0; i < n; ++i) {
+        if (a.Uno(5) == 0)
+            t += QChar(char16_t(1 + a.Uno(0x2FF)));
+        else
+            t += QString::fromUtf8(a.De(piezas));
+    }
+    return t;
+}
+
+}  // namespace
+
+TEST(Azar, TextoDelUsuarioSiempreLiteral) {
+    Azar a(21);
+    const QString kNeutro = QStringLiteral("QZX");
+    const char* campos[] = {"Codigo", "Razón d'ser", "Nombre", "x]\"y", "a b"};
+    for (int vuelta = 0; vuelta < 1500; ++vuelta) {
+        const QString inicial = SentenciaAlAzar(a);
+        const bool arbol = a.Uno(4) == 0;
+        const bool like = a.Uno(2) == 0;
+        const int pulsaciones = 1 + a.Uno(3);
+        QString usuario = inicial + u' ', neutra = usuario, baseU = usuario, baseN = neutra;
+        QStringList textos;
+        for (int p = 0; p < pulsaciones; ++p) {
+            const QString t = TextoAlAzar(a);
+            const QString campo = QString::fromUtf8(a.De(campos));
+            textos << t;
+            const consultas::FiltroLista u = arbol ? consultas::ArmaFiltroArbol(usuario, baseU, t)
+                                                   : consultas::ArmaFiltroLista(usuario, baseU, campo, t, like);
+            const consultas::FiltroLista n = arbol ? consultas::ArmaFiltroArbol(neutra, baseN, kNeutro)
+                                                   : consultas::ArmaFiltroLista(neutra, baseN, campo, kNeutro, like);
+            // Every load adds a blank.
+            usuario = u.sql + u' ';
+            neutra = n.sql + u' ';
+            baseU = u.sqlBase;
+            baseN = n.sqlBase;
+        }
+        // What SQLite receives: the statement after the data layer's dialect pass.
+        const QByteArray su = ado::DialectoSqlite(usuario).toUtf8();
+        const QByteArray sn = ado::DialectoSqlite(neutra).toUtf8();
+        QByteArray duenosU, duenosN;
+        const QByteArray eu = Esqueleto(su, &duenosU);
+        const QByteArray en = Esqueleto(sn, &duenosN);
+        const auto traza = [&] {
+            return "\ninicial: " + inicial.toStdString() + "\ntextos: " + textos.join(u'|').toStdString() +
+                   "\nsentencia: " + su.toStdString() + "\nneutra: " + sn.toStdString();
+        };
+        // The neutral texts each stand in one string literal...
+        int vistos = 0;
+        for (qsizetype p = sn.indexOf("QZX"); p >= 0; p = sn.indexOf("QZX", p + 1)) {
+            ++vistos;
+            ASSERT_EQ(duenosN[p], '\'') << traza();
+        }
+        ASSERT_EQ(vistos, pulsaciones) << traza();
+        // ...and the user's statement has the same tokens, literals aside.
+        ASSERT_EQ(eu.toStdString(), en.toStdString()) << traza();
+    }
+}

@@ -1,0 +1,75 @@
+// The scanner of SQL text: literals, quoted names and comments, and keywords outside them.
+#include "foundation/data/ado/escaner_sql.h"
+
+#include <gtest/gtest.h>
+
+using ado::AbiertoSql;
+
+namespace {
+
+// The mask written with L for a literal or name and C for a comment.
+QString Marcas(const QString& sql, AbiertoSql* abierto) {
+    QString m = ado::MascaraSql(sql, abierto);
+    m.replace(QChar(ado::kMarcaLiteral), u'L').replace(QChar(ado::kMarcaComentario), u'C');
+    return m;
+}
+
+}  // namespace
+
+TEST(EscanerSql, Mascara) {
+    const struct {
+        const char* sql;
+        const char* marcas;
+        AbiertoSql abierto;
+    } casos[] = {
+        {"a 'b''c' d", "a LLLLLL d", AbiertoSql::Nada},
+        {"[d'ser] \"x\"\"y\" z", "LLLLLLL LLLLLL z", AbiertoSql::Nada},
+        {"a -- d'ser\nb", "a CCCCCCCC\nb", AbiertoSql::Nada},
+        {"a /* d'ser */ b", "a CCCCCCCCCCC b", AbiertoSql::Nada},
+        {"a 'b -- c' d", "a LLLLLLLL d", AbiertoSql::Nada},
+        {"a - b / c", "a - b / c", AbiertoSql::Nada},
+        {"a 'bc", "a LLL", AbiertoSql::Literal},
+        {"a [bc", "a LLL", AbiertoSql::Literal},
+        {"a -- bc", "a CCCCC", AbiertoSql::ComentarioLinea},
+        {"a /* bc", "a CCCCC", AbiertoSql::ComentarioBloque},
+        {"a /* b */ -- c", "a CCCCCCC CCCC", AbiertoSql::ComentarioLinea},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.sql);
+        AbiertoSql abierto = AbiertoSql::Nada;
+        EXPECT_EQ(Marcas(QString::fromUtf8(c.sql), &abierto), QString::fromUtf8(c.marcas));
+        EXPECT_EQ(abierto, c.abierto);
+    }
+}
+
+TEST(EscanerSql, ClaveFueraDeLiteralesNombresYComentarios) {
+    const struct {
+        const char* sql;
+        const char* clave;
+        bool nivelCero;
+        qsizetype posicion;
+    } casos[] = {
+        {"select * from T order by 1", "order by", false, 16},
+        {"select * from T ORDER\n  BY 1", "order by", false, 16},
+        {"select * from T order/* x */by 1", "order by", false, 16},
+        {"select 'order by' from T", "order by", false, -1},
+        {"select [order by] from T", "order by", false, -1},
+        {"select \"order by\" from T", "order by", false, -1},
+        {"select A -- order by\nfrom T", "order by", false, -1},
+        {"select A /* order by */ from T", "order by", false, -1},
+        {"select [d'ser] from T order by 1", "order by", false, 22},
+        {"select A from T reorder by 1", "order by", false, -1},
+        {"select A from T order bye", "order by", false, -1},
+        {"select A from T orderby", "order by", false, -1},
+        {"select (select B from U order by B) from T", "order by", true, -1},
+        {"select (select B from U order by B) from T", "order by", false, 24},
+        {"select (x) from T where A=1", "where", true, 18},
+        {"select NOWHERE, WHERE_ from T", "where", false, -1},
+        {"select Año_where from T", "where", false, -1},
+        {"", "where", false, -1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(ado::BuscaClaveSql(QString::fromUtf8(c.sql), QString::fromUtf8(c.clave), c.nivelCero), c.posicion);
+    }
+}
