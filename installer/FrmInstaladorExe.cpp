@@ -383,6 +383,18 @@ void FrmInstaladorExe::quedaConError() {
     LblDescarga_->setText(kTextoError);
 }
 
+bool FrmInstaladorExe::event(QEvent* e) {
+    const bool r = QWidget::event(e);
+    // A text set while the window shows (the folder found, a failure) may need more lines than
+    // the window has: Qt keeps only the minimum size, which ignores wrapped lines, so it grows
+    // here.
+    if (e->type() == QEvent::LayoutRequest && layout() && layout()->hasHeightForWidth()) {
+        const int alto = layout()->totalHeightForWidth(width());
+        if (alto > height()) resize(width(), alto);
+    }
+    return r;
+}
+
 void FrmInstaladorExe::closeEvent(QCloseEvent* e) {
     // A download or search under way stops; nothing partial is kept.
     detenerBusqueda_ = true;

@@ -173,6 +173,41 @@ TEST(Ventanas, LosTextosCabenConCualquierLetra) {
     }
 }
 
+// Texts that arrive while the wizard shows: the window grows to show them whole.
+TEST(Ventanas, LosTextosQueLleganMientrasSeMuestraCaben) {
+    const QString hallado = QStringLiteral(
+        "Se ha encontrado /home/usuario/Documentos/Sistemas de gestión/Orvo/KX555RT/ como ruta de "
+        "instalación de Voruridevuv.\nSi no es correcta, indiquela manualmente.");
+    const QString error = QStringLiteral("Ocurrio un error al descargar el archivo.");
+    const struct {
+        int pagina;
+        const char* control;
+        QString texto;
+    } casos[] = {
+        {1, "LblInfo", hallado},
+        {1, "LblBuscando", QStringLiteral("Buscando...")},
+        {2, "LblDescarga", QStringLiteral("Preparando Descarga.. Espere por favor...")},
+        {2, "LblDescarga", QStringLiteral("Descargado 1048576 kb de 1048576 kb")},
+        {2, "LblDescarga", error},
+        {3, "LblEstadoDesc", error},
+        {3, "LblEstadoDesc", QStringLiteral("El Archivo se descargo e instalo correctamente.")},
+    };
+    for (const qreal puntos : {9.0, 10.0, 11.0, 12.0}) {
+        const pruebas::FuenteDeEscritorio fuente(puntos);
+        for (const auto& c : casos) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 a %2 pt: %3").arg(QLatin1String(c.control)).arg(puntos).arg(c.texto).toStdString());
+            FrmInstaladorExe asistente;
+            asistente.findChild<QStackedWidget*>(QStringLiteral("SSTab1"))->setCurrentIndex(c.pagina);
+            auto* etiqueta = asistente.findChild<QLabel*>(QString::fromLatin1(c.control));
+            ASSERT_NE(etiqueta, nullptr);
+            EXPECT_EQ(
+                pruebas::TextosQueNoCaben(asistente, [&] { etiqueta->setText(c.texto); }).join(u'\n').toStdString(),
+                "");
+        }
+    }
+}
+
 // A deep folder with long names: its path under the list still shows whole.
 TEST_F(Selector, RutaLargaSeVeEntera) {
     const QString largo = "A/" + QString(60, u'x') + "/" + QString(60, u'y') + "/" + QString(40, u'z');
