@@ -78,6 +78,35 @@ TEST_F(Selector, AceptarDaLaCarpetaAbiertaYCancelarNada) {
     EXPECT_EQ(f.result(), QDialog::Rejected);
 }
 
+// From the keyboard: Enter opens the highlighted folder, as a double click does, and leaves the
+// picker open; Aceptar then takes the folder opened.
+TEST_F(Selector, EnterAbreLaCarpetaResaltada) {
+    FrmDir f;
+    auto* lista = f.findChild<DirList*>(QStringLiteral("Dir1"));
+    f.show();
+    lista->setFocus();
+    const struct {
+        const char* resaltada;
+        QString abierta;
+    } pasos[] = {{"uno", ruta("A/uno")}, {"sub", ruta("A/uno/sub")}};
+    for (const auto& p : pasos) {
+        SCOPED_TRACE(p.resaltada);
+        const auto filas = lista->findItems(QString::fromLatin1(p.resaltada), Qt::MatchEndsWith);
+        ASSERT_EQ(filas.size(), 1);
+        lista->setCurrentItem(filas[0]);
+        QTest::keyClick(lista, Qt::Key_Return);
+        EXPECT_EQ(lista->path(), p.abierta);
+        EXPECT_EQ(f.findChild<QLabel*>(QStringLiteral("LblDir"))->text(), p.abierta);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.SelPath, QString());
+    }
+    QTest::keyClick(lista, Qt::Key_Enter);  // the keypad's Enter, on the open folder: stays
+    EXPECT_TRUE(f.isVisible());
+    f.findChild<QPushButton*>(QStringLiteral("CmdAceptar"))->click();
+    EXPECT_EQ(f.SelPath, ruta("A/uno/sub"));
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+}
+
 TEST_F(Selector, CambioDeUnidadYEscape) {
     FrmDir f;
     auto* lista = f.findChild<DirList*>(QStringLiteral("Dir1"));
