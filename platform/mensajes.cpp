@@ -38,7 +38,39 @@ public:
     }
 };
 
-QString TituloOApp(const QString& t) { return t.isEmpty() ? QCoreApplication::applicationName() : t; }
+// The outermost window that owns `w` (a dialog's owner, and so on up).
+QWidget* Exterior(QWidget* w) {
+    while (w->parentWidget()) w = w->parentWidget()->window();
+    return w;
+}
+
+// The window a box is shown over: the active one, else the modal one the user is held in,
+// else the program's one main window when every visible window belongs to it (the operator
+// is working in another program meanwhile).
+QWidget* VentanaDelCuadro() {
+    if (QWidget* w = QApplication::activeWindow()) return w;
+    if (QWidget* w = QApplication::activeModalWidget()) return w;
+    QWidget* principal = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog)) continue;
+        QWidget* e = Exterior(w);
+        if (principal && principal != e) return nullptr;
+        principal = e;
+    }
+    return principal;
+}
+
+// A box given no title carries the program's: the caption of the outermost window it is shown
+// over (the wizard, the assistant, not one of their dialogs), else the program's display name.
+// The executable's bare name means nothing to the operator.
+QString TituloOApp(const QString& t, const QWidget* ventana = nullptr) {
+    if (!t.isEmpty()) return t;
+    QString titulo;
+    for (const QWidget* w = ventana ? ventana->window() : nullptr; w;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (!w->windowTitle().isEmpty()) titulo = w->windowTitle();  // the outermost one's stays
+    return titulo.isEmpty() ? QGuiApplication::applicationDisplayName() : titulo;
+}
 
 bool HayInterfaz() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
@@ -69,8 +101,9 @@ int MsgBox(const QString& prompt, int estilo, const QString& titulo) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(TituloOApp(titulo)), qPrintable(Normaliza(prompt)));
         return BotonPorDefecto(estilo);
     }
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(Normaliza(TituloOApp(titulo)));
+    QWidget* ventana = VentanaDelCuadro();
+    QMessageBox box(ventana);
+    box.setWindowTitle(Normaliza(TituloOApp(titulo, ventana)));
     // Database and service texts come from outside: never read as markup or links.
     box.setTextFormat(Qt::PlainText);
     box.setText(Normaliza(prompt));
@@ -126,8 +159,9 @@ std::optional<QString> InputBox(const QString& prompt, const QString& titulo, co
                                 bool oculto) {
     if (gInput) return gInput(prompt, titulo, predeterminado, oculto);
     if (!HayInterfaz()) return std::nullopt;
-    QInputDialog d(QApplication::activeWindow());
-    d.setWindowTitle(TituloOApp(titulo));
+    QWidget* ventana = VentanaDelCuadro();
+    QInputDialog d(ventana);
+    d.setWindowTitle(TituloOApp(titulo, ventana));
     d.setLabelText(Normaliza(prompt));
     for (QLabel* l : d.findChildren<QLabel*>()) l->setTextFormat(Qt::PlainText);
     d.setTextValue(predeterminado);

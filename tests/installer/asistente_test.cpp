@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -186,6 +187,27 @@ TEST_F(Asistente, UbicarAutomaticamentePrefiereLaCarpetaConLaListaDeBases) {
     EXPECT_TRUE(mensajes->lista().isEmpty());
     ASSERT_EQ(pagina(), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pagina() == 3; }, 10000));
+}
+
+// A box the wizard gives no title of its own (a failed download) carries the wizard's caption,
+// not the executable's name.
+TEST_F(Asistente, ElAvisoSinTituloLlevaElDelAsistente) {
+    mensajes.reset();
+    pruebas::CuadrosReales reales;  // the real box's title is what is tested
+    servidor->fija("/zd/descarga/2655/", pruebas::Respuesta{404, "no"});
+    QStringList titulos;
+    QTimer mira;
+    QObject::connect(&mira, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            titulos << box->windowTitle();
+            box->buttons().first()->click();
+        }
+    });
+    mira.start(10);
+    IrADescarga(CreaHost(QStringLiteral("host")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !titulos.isEmpty(); }, 10000));
+    EXPECT_EQ(titulos, QStringList{QStringLiteral("Instalación Orvo Módulos")});
+    EXPECT_EQ(ventana->windowTitle(), QStringLiteral("Instalación Orvo Módulos"));
 }
 
 TEST_F(Asistente, BusquedaFueraDelHiloDeLaVentana) {

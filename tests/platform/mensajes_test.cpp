@@ -2,6 +2,7 @@
 #include "tests/support/apoyo.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,6 +137,51 @@ TEST(MsgBox, TextoTituloYBotonPorDefectoEnLaCaja) {
     EXPECT_EQ(texto, QStringLiteral("uno\ndos\ntres"));
     EXPECT_EQ(titulo, QCoreApplication::applicationName());
     EXPECT_EQ(porDefecto, QStringLiteral("Boton%1").arg(vbNo));
+}
+
+// A box given no title carries the caption of the program's window it is shown over (the
+// outermost one: a dialog's owner), else the program's display name; never the executable's name.
+TEST(MsgBox, TituloPredeterminadoDelPrograma) {
+    pruebas::CuadrosReales reales;  // the real boxes are what is tested
+    const QString antes = QGuiApplication::applicationDisplayName();
+    pruebas::Restaura nombre([antes] { QGuiApplication::setApplicationDisplayName(antes); });
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Nombre visible"));
+    QWidget principal;
+    principal.setWindowTitle(QStringLiteral("Instalación Orvo Módulos"));
+    QDialog dialogo(&principal);
+    dialogo.setWindowTitle(QStringLiteral("Seleccione un directorio"));
+    const struct {
+        const char* caso;
+        QWidget* activa;  // shown and active meanwhile
+        QString titulo;   // given to the box
+        QString visto;
+    } casos[] = {
+        {"sin ventanas", nullptr, QString(), QStringLiteral("Nombre visible")},
+        {"sobre la ventana", &principal, QString(), QStringLiteral("Instalación Orvo Módulos")},
+        {"sobre un dialogo suyo", &dialogo, QString(), QStringLiteral("Instalación Orvo Módulos")},
+        {"titulo propio", &dialogo, QStringLiteral("Aviso al Operador"), QStringLiteral("Aviso al Operador")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        if (c.activa) {
+            principal.show();
+            c.activa->show();
+            c.activa->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(c.activa));
+        }
+        QString titulo;
+        AlMostrarse(vbOK, &titulo);
+        EXPECT_EQ(MsgBox(QStringLiteral("texto"), vbCritical, c.titulo), vbOK);
+        EXPECT_EQ(titulo, c.visto);
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            titulo = d->windowTitle();
+            d->reject();
+        });
+        EXPECT_EQ(InputBox(QStringLiteral("Clave"), c.titulo), std::nullopt);
+        EXPECT_EQ(titulo, c.visto);
+    }
 }
 
 TEST(InputBox, TextoCancelacionYOculto) {
