@@ -45,31 +45,41 @@ QWidget* Exterior(QWidget* w) {
 }
 
 // The window a box is shown over: the active one, else the modal one the user is held in,
-// else the program's one main window when every visible window belongs to it (the operator
-// is working in another program meanwhile).
+// else the one window every visible window belongs to (the operator is working in another
+// program meanwhile).
 QWidget* VentanaDelCuadro() {
     if (QWidget* w = QApplication::activeWindow()) return w;
     if (QWidget* w = QApplication::activeModalWidget()) return w;
-    QWidget* principal = nullptr;
+    QWidget* unica = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog)) continue;
         QWidget* e = Exterior(w);
-        if (principal && principal != e) return nullptr;
-        principal = e;
+        if (unica && unica != e) return nullptr;
+        unica = e;
     }
-    return principal;
+    return unica;
 }
 
-// A box given no title carries the program's: the caption of the outermost window it is shown
-// over (the wizard, the assistant, not one of their dialogs), else the program's display name.
-// The executable's bare name means nothing to the operator.
-QString TituloOApp(const QString& t, const QWidget* ventana = nullptr) {
+// The program's main window (the wizard, the assistant; not a dialog) a box belongs to: the
+// outermost owner of the window it is shown over, else the only main window showing.
+const QWidget* VentanaPrincipal(QWidget* ventana) {
+    if (ventana && Exterior(ventana)->windowType() == Qt::Window) return Exterior(ventana);
+    const QWidget* unica = nullptr;
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowType() != Qt::Window) continue;
+        if (unica) return nullptr;
+        unica = w;
+    }
+    return unica;
+}
+
+// A box given no title carries the program's: its main window's caption, else the program's
+// display name. The executable's bare name means nothing to the operator.
+QString TituloOApp(const QString& t) { return t.isEmpty() ? QGuiApplication::applicationDisplayName() : t; }
+QString TituloDelCuadro(const QString& t, QWidget* ventana) {
     if (!t.isEmpty()) return t;
-    QString titulo;
-    for (const QWidget* w = ventana ? ventana->window() : nullptr; w;
-         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
-        if (!w->windowTitle().isEmpty()) titulo = w->windowTitle();  // the outermost one's stays
-    return titulo.isEmpty() ? QGuiApplication::applicationDisplayName() : titulo;
+    const QWidget* principal = VentanaPrincipal(ventana);
+    return principal && !principal->windowTitle().isEmpty() ? principal->windowTitle() : TituloOApp(t);
 }
 
 bool HayInterfaz() {
@@ -103,7 +113,7 @@ int MsgBox(const QString& prompt, int estilo, const QString& titulo) {
     }
     QWidget* ventana = VentanaDelCuadro();
     QMessageBox box(ventana);
-    box.setWindowTitle(Normaliza(TituloOApp(titulo, ventana)));
+    box.setWindowTitle(Normaliza(TituloDelCuadro(titulo, ventana)));
     // Database and service texts come from outside: never read as markup or links.
     box.setTextFormat(Qt::PlainText);
     box.setText(Normaliza(prompt));
@@ -161,7 +171,7 @@ std::optional<QString> InputBox(const QString& prompt, const QString& titulo, co
     if (!HayInterfaz()) return std::nullopt;
     QWidget* ventana = VentanaDelCuadro();
     QInputDialog d(ventana);
-    d.setWindowTitle(TituloOApp(titulo, ventana));
+    d.setWindowTitle(TituloDelCuadro(titulo, ventana));
     d.setLabelText(Normaliza(prompt));
     for (QLabel* l : d.findChildren<QLabel*>()) l->setTextFormat(Qt::PlainText);
     d.setTextValue(predeterminado);

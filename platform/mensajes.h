@@ -19,7 +19,7 @@ inline constexpr int vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButt
 inline constexpr int vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7;
 
 // Shows the box and returns the answer. An empty title is the program's: the caption of the
-// program's window the box is shown over (a dialog's owner), else the application's display name.
+// main window the box is shown over (a dialog's owner), else the application's display name.
 // "\r\n" and a lone "\r" in the texts become line breaks. Escape or the close box give
 // Cancel, or Abort in the abort/retry/ignore set, or OK when it is alone; a Yes/No box
 // ignores them. Without a GUI the default button is answered and the text goes to stderr.

@@ -139,8 +139,9 @@ TEST(MsgBox, TextoTituloYBotonPorDefectoEnLaCaja) {
     EXPECT_EQ(porDefecto, QStringLiteral("Boton%1").arg(vbNo));
 }
 
-// A box given no title carries the caption of the program's window it is shown over (the
-// outermost one: a dialog's owner), else the program's display name; never the executable's name.
+// A box given no title carries the caption of the program's main window it is shown over
+// (a dialog's owner; the one showing under a dialog of no owner), else the program's display
+// name; never the executable's name.
 TEST(MsgBox, TituloPredeterminadoDelPrograma) {
     pruebas::CuadrosReales reales;  // the real boxes are what is tested
     const QString antes = QGuiApplication::applicationDisplayName();
@@ -150,24 +151,31 @@ TEST(MsgBox, TituloPredeterminadoDelPrograma) {
     principal.setWindowTitle(QStringLiteral("Instalación Orvo Módulos"));
     QDialog dialogo(&principal);
     dialogo.setWindowTitle(QStringLiteral("Seleccione un directorio"));
+    QDialog suelto;  // as the progress window, which has no owner
+    suelto.setWindowTitle(QStringLiteral("Cargando"));
     const struct {
         const char* caso;
-        QWidget* activa;  // shown and active meanwhile
-        QString titulo;   // given to the box
+        QList<QWidget*> visibles;  // the last one active
+        QString titulo;            // given to the box
         QString visto;
     } casos[] = {
-        {"sin ventanas", nullptr, QString(), QStringLiteral("Nombre visible")},
-        {"sobre la ventana", &principal, QString(), QStringLiteral("Instalación Orvo Módulos")},
-        {"sobre un dialogo suyo", &dialogo, QString(), QStringLiteral("Instalación Orvo Módulos")},
-        {"titulo propio", &dialogo, QStringLiteral("Aviso al Operador"), QStringLiteral("Aviso al Operador")},
+        {"sin ventanas", {}, QString(), QStringLiteral("Nombre visible")},
+        {"sobre la ventana", {&principal}, QString(), QStringLiteral("Instalación Orvo Módulos")},
+        {"sobre un dialogo suyo", {&principal, &dialogo}, QString(), QStringLiteral("Instalación Orvo Módulos")},
+        {"sobre un dialogo sin dueño", {&principal, &suelto}, QString(), QStringLiteral("Instalación Orvo Módulos")},
+        {"solo un dialogo sin dueño", {&suelto}, QString(), QStringLiteral("Nombre visible")},
+        {"titulo propio",
+         {&principal, &dialogo},
+         QStringLiteral("Aviso al Operador"),
+         QStringLiteral("Aviso al Operador")},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        if (c.activa) {
-            principal.show();
-            c.activa->show();
-            c.activa->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(c.activa));
+        for (QWidget* w : {&principal, static_cast<QWidget*>(&dialogo), static_cast<QWidget*>(&suelto)})
+            w->setVisible(c.visibles.contains(w));
+        if (!c.visibles.isEmpty()) {
+            c.visibles.last()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(c.visibles.last()));
         }
         QString titulo;
         AlMostrarse(vbOK, &titulo);
