@@ -218,6 +218,9 @@ TEST(Ventanas, LosTextosQueLleganMientrasSeMuestraCaben) {
         {2, "LblDescarga", QStringLiteral("Preparando Descarga.. Espere por favor...")},
         {2, "LblDescarga", QStringLiteral("Descargado 1048576 kb de 1048576 kb")},
         {2, "LblDescarga", error},
+        {2, "LblDescarga",
+         QStringLiteral("No se pudo descargar el archivo: La descarga se interrumpió: se recibieron 524288 de 1048576 "
+                        "bytes.")},
         {3, "LblEstadoDesc", error},
         {3, "LblEstadoDesc", QStringLiteral("El Archivo se descargo e instalo correctamente.")},
     };
