@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -15,6 +16,17 @@
 DirList::DirList(QWidget* padre) : QListWidget(padre) {
     connect(this, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* it) { setPath(it->data(Qt::UserRole).toString()); });
+}
+
+void DirList::keyPressEvent(QKeyEvent* e) {
+    // Enter opens the highlighted folder and stops here: passed on, it would also press the
+    // dialog's Aceptar.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && currentItem()) {
+        Q_EMIT itemActivated(currentItem());
+        e->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(e);
 }
 
 bool DirList::setPath(const QString& carpeta, const QString& raiz) {

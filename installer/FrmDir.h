@@ -23,6 +23,9 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     QString path_;
     QString raiz_;

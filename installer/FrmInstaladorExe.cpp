@@ -248,7 +248,9 @@ void FrmInstaladorExe::CmdUbicar_Click() {
     if (buscando_) return;
     LblBuscando_->setText(QStringLiteral("Buscando..."));
     LblBuscando_->repaint();
-    const QString hallado = BuscarArchivo(QStringLiteral("KX555rt.exe"));
+    // A copy without the database list beside it would be refused by Siguiente: the search goes
+    // on for one with it.
+    const QString hallado = BuscarArchivo(QStringLiteral("KX555rt.exe"), kListaBases);
     if (!ContieneCI(hallado, QStringLiteral("kx555rt.exe"))) {
         MsgBox(QStringLiteral("No se pudo ubicar la carpeta de intalación. Indiquela manualmente."), vbInformation,
                QStringLiteral("Instalación"));
@@ -264,7 +266,7 @@ void FrmInstaladorExe::CmdUbicar_Click() {
     LblBuscando_->setText(QStringLiteral("..."));
 }
 
-QString FrmInstaladorExe::BuscarArchivo(const QString& ArchivoBuscado) {
+QString FrmInstaladorExe::BuscarArchivo(const QString& ArchivoBuscado, const QString& Acompanante) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     buscando_ = true;
@@ -275,13 +277,17 @@ QString FrmInstaladorExe::BuscarArchivo(const QString& ArchivoBuscado) {
     });
     detenerBusqueda_ = false;
     const QStringList raices = instalador::RaicesBusqueda();
-    QString hallado;
+    QString hallado, primero;
+    std::function<bool(const QString&)> acepta;
+    if (!Acompanante.isEmpty())
+        acepta = [&](const QString& r) { return ExisteArchivo(Ruta(QFileInfo(r).path(), Acompanante)); };
     // The roots in order, the first hit wins; the window keeps painting in the loop below.
     std::unique_ptr<QThread> hilo(QThread::create([&] {
         for (const QString& r : raices) {
-            hallado = instalador::BuscaBajo(r, ArchivoBuscado, &detenerBusqueda_);
+            hallado = instalador::BuscaBajo(r, ArchivoBuscado, &detenerBusqueda_, acepta, &primero);
             if (!hallado.isEmpty() || detenerBusqueda_) break;
         }
+        if (!detenerBusqueda_ && hallado.isEmpty()) hallado = primero;
     }));
     QEventLoop espera;
     connect(hilo.get(), &QThread::finished, &espera, &QEventLoop::quit);
@@ -381,6 +387,18 @@ void FrmInstaladorExe::quedaConError() {
     // The download page stays with Siguiente disabled: the window can only be closed.
     ProgressBar1_->setValue(0);
     LblDescarga_->setText(kTextoError);
+}
+
+bool FrmInstaladorExe::event(QEvent* e) {
+    const bool r = QWidget::event(e);
+    // A text set while the window shows (the folder found, a failure) may need more lines than
+    // the window has: Qt keeps only the minimum size, which ignores wrapped lines, so it grows
+    // here.
+    if (e->type() == QEvent::LayoutRequest && layout() && layout()->hasHeightForWidth()) {
+        const int alto = layout()->totalHeightForWidth(width());
+        if (alto > height()) resize(width(), alto);
+    }
+    return r;
 }
 
 void FrmInstaladorExe::closeEvent(QCloseEvent* e) {

@@ -27,8 +27,9 @@ public:
     void Form_Load();
 
     // Full path of the first copy of the file under the search roots, or "No encontrado".
+    // With `Acompanante`, the first copy whose folder also holds that file, else the first copy.
     // The walk runs off this thread; the window keeps painting meanwhile.
-    QString BuscarArchivo(const QString& ArchivoBuscado);
+    QString BuscarArchivo(const QString& ArchivoBuscado, const QString& Acompanante = {});
 
     // ---- Registration in the host databases ----
     // Menu statement of a known module (CodigoTarea gets its task code), else "" and
@@ -57,6 +58,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     void DescargarModulo();

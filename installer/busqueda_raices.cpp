@@ -32,7 +32,8 @@ QStringList RaicesBusqueda() {
 
 void FijaRaicesBusqueda(const QStringList& raices) { gRaices = raices; }
 
-QString BuscaBajo(const QString& raiz, const QString& nombre, const std::atomic_bool* detener) {
+QString BuscaBajo(const QString& raiz, const QString& nombre, const std::atomic_bool* detener,
+                  const std::function<bool(const QString&)>& acepta, QString* primero) {
     struct stat st {};
     if (::stat(QFile::encodeName(raiz).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
     const dev_t dispositivo = st.st_dev;
@@ -49,7 +50,8 @@ QString BuscaBajo(const QString& raiz, const QString& nombre, const std::atomic_
             if (S_ISDIR(st.st_mode)) {
                 if (st.st_dev == dispositivo) subcarpetas << ruta;
             } else if (S_ISREG(st.st_mode) && plataforma::IgualCI(n, nombre)) {
-                return ruta;
+                if (primero && primero->isEmpty()) *primero = ruta;
+                if (!acepta || acepta(ruta)) return ruta;
             }
         }
         for (auto it = subcarpetas.crbegin(); it != subcarpetas.crend(); ++it) pendientes.push_back(*it);

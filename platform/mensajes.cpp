@@ -38,7 +38,49 @@ public:
     }
 };
 
-QString TituloOApp(const QString& t) { return t.isEmpty() ? QCoreApplication::applicationName() : t; }
+// The outermost window that owns `w` (a dialog's owner, and so on up).
+QWidget* Exterior(QWidget* w) {
+    while (w->parentWidget()) w = w->parentWidget()->window();
+    return w;
+}
+
+// The window a box is shown over: the active one, else the modal one the user is held in,
+// else the one window every visible window belongs to (the operator is working in another
+// program meanwhile).
+QWidget* VentanaDelCuadro() {
+    if (QWidget* w = QApplication::activeWindow()) return w;
+    if (QWidget* w = QApplication::activeModalWidget()) return w;
+    QWidget* unica = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog)) continue;
+        QWidget* e = Exterior(w);
+        if (unica && unica != e) return nullptr;
+        unica = e;
+    }
+    return unica;
+}
+
+// The program's main window (the wizard, the assistant; not a dialog) a box belongs to: the
+// outermost owner of the window it is shown over, else the only main window showing.
+const QWidget* VentanaPrincipal(QWidget* ventana) {
+    if (ventana && Exterior(ventana)->windowType() == Qt::Window) return Exterior(ventana);
+    const QWidget* unica = nullptr;
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowType() != Qt::Window) continue;
+        if (unica) return nullptr;
+        unica = w;
+    }
+    return unica;
+}
+
+// A box given no title carries the program's: its main window's caption, else the program's
+// display name. The executable's bare name means nothing to the operator.
+QString TituloOApp(const QString& t) { return t.isEmpty() ? QGuiApplication::applicationDisplayName() : t; }
+QString TituloDelCuadro(const QString& t, QWidget* ventana) {
+    if (!t.isEmpty()) return t;
+    const QWidget* principal = VentanaPrincipal(ventana);
+    return principal && !principal->windowTitle().isEmpty() ? principal->windowTitle() : TituloOApp(t);
+}
 
 bool HayInterfaz() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
@@ -69,8 +111,9 @@ int MsgBox(const QString& prompt, int estilo, const QString& titulo) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(TituloOApp(titulo)), qPrintable(Normaliza(prompt)));
         return BotonPorDefecto(estilo);
     }
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(Normaliza(TituloOApp(titulo)));
+    QWidget* ventana = VentanaDelCuadro();
+    QMessageBox box(ventana);
+    box.setWindowTitle(Normaliza(TituloDelCuadro(titulo, ventana)));
     // Database and service texts come from outside: never read as markup or links.
     box.setTextFormat(Qt::PlainText);
     box.setText(Normaliza(prompt));
@@ -126,8 +169,9 @@ std::optional<QString> InputBox(const QString& prompt, const QString& titulo, co
                                 bool oculto) {
     if (gInput) return gInput(prompt, titulo, predeterminado, oculto);
     if (!HayInterfaz()) return std::nullopt;
-    QInputDialog d(QApplication::activeWindow());
-    d.setWindowTitle(TituloOApp(titulo));
+    QWidget* ventana = VentanaDelCuadro();
+    QInputDialog d(ventana);
+    d.setWindowTitle(TituloDelCuadro(titulo, ventana));
     d.setLabelText(Normaliza(prompt));
     for (QLabel* l : d.findChildren<QLabel*>()) l->setTextFormat(Qt::PlainText);
     d.setTextValue(predeterminado);

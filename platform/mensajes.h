@@ -18,7 +18,8 @@ inline constexpr int vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButt
 // Answers.
 inline constexpr int vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7;
 
-// Shows the box and returns the answer. An empty title is the application's name.
+// Shows the box and returns the answer. An empty title is the program's: the caption of the
+// main window the box is shown over (a dialog's owner), else the application's display name.
 // "\r\n" and a lone "\r" in the texts become line breaks. Escape or the close box give
 // Cancel, or Abort in the abort/retry/ignore set, or OK when it is alone; a Yes/No box
 // ignores them. Without a GUI the default button is answered and the text goes to stderr.
@@ -28,7 +29,8 @@ int MsgBox(const QString& prompt, int estilo = 0, const QString& titulo = {});
 QList<int> BotonesDeEstilo(int estilo);
 int BotonPorDefecto(int estilo);
 
-// Input box: the text typed, or nothing when cancelled. `oculto` masks the typing.
+// Input box: the text typed, or nothing when cancelled. `oculto` masks the typing. An empty
+// title as for MsgBox.
 std::optional<QString> InputBox(const QString& prompt, const QString& titulo = {}, const QString& predeterminado = {},
                                 bool oculto = false);
 

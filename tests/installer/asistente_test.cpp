@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -146,6 +147,67 @@ TEST_F(Asistente, UbicarAutomaticamenteRecorreLasRaicesEnOrden) {
     EXPECT_EQ(buscando->text(), QStringLiteral("..."));
     EXPECT_TRUE(txt->isEnabled());
     EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+// A copy of the executable without the database list beside it does not end the search: the
+// first folder that holds both is proposed, on any root; when none does, the first copy.
+TEST_F(Asistente, UbicarAutomaticamentePrefiereLaCarpetaConLaListaDeBases) {
+    const QString sinLista = CreaHost(QStringLiteral("A/a/viejo"), QStringLiteral("KX555RT.exe"), QString());
+    const QString conLista =
+        CreaHost(QStringLiteral("A/b/sistema"), QStringLiteral("kx555rt.EXE"), QStringLiteral("BASES.txt"));
+    const QString otraRaiz = CreaHost(QStringLiteral("B/sistema"));
+    instalador::FijaRaicesBusqueda({ruta("A"), ruta("B")});
+    clic(QStringLiteral("CmdSiguiente_0"));
+    auto* txt = hijo<QLineEdit>(QStringLiteral("TxtRuta"));
+    const struct {
+        const char* caso;
+        QString quita;  // the database list removed before the search
+        QString propuesta;
+    } casos[] = {
+        {"la primera con ambos", QString(), conLista + u'/'},
+        {"en otra raiz", conLista + QStringLiteral("/BASES.txt"), otraRaiz + u'/'},
+        {"ninguna con ambos: la primera", otraRaiz + QStringLiteral("/bases.TXT"), sinLista + u'/'},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        if (!c.quita.isEmpty()) ASSERT_TRUE(QFile::remove(c.quita));
+        txt->clear();
+        clic(QStringLiteral("CmdUbicar"));
+        EXPECT_EQ(txt->text(), c.propuesta);
+        EXPECT_TRUE(hijo<QLabel>(QStringLiteral("LblInfo"))->text().contains(c.propuesta));
+    }
+    EXPECT_TRUE(mensajes->lista().isEmpty());
+    // The folder proposed passes Siguiente's check.
+    QFile::remove(sinLista + QStringLiteral("/KX555RT.exe"));
+    pruebas::EscribeBytes(otraRaiz + QStringLiteral("/bases.TXT"), "x");
+    clic(QStringLiteral("CmdUbicar"));
+    EXPECT_EQ(txt->text(), otraRaiz + u'/');
+    servidor->fija("/zd/descarga/2655/", pruebas::Respuesta{200, "nuevo"});
+    clic(QStringLiteral("CmdSiguiente_1"));
+    EXPECT_TRUE(mensajes->lista().isEmpty());
+    ASSERT_EQ(pagina(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pagina() == 3; }, 10000));
+}
+
+// A box the wizard gives no title of its own (a failed download) carries the wizard's caption,
+// not the executable's name.
+TEST_F(Asistente, ElAvisoSinTituloLlevaElDelAsistente) {
+    mensajes.reset();
+    pruebas::CuadrosReales reales;  // the real box's title is what is tested
+    servidor->fija("/zd/descarga/2655/", pruebas::Respuesta{404, "no"});
+    QStringList titulos;
+    QTimer mira;
+    QObject::connect(&mira, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            titulos << box->windowTitle();
+            box->buttons().first()->click();
+        }
+    });
+    mira.start(10);
+    IrADescarga(CreaHost(QStringLiteral("host")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !titulos.isEmpty(); }, 10000));
+    EXPECT_EQ(titulos, QStringList{QStringLiteral("Instalación Orvo Módulos")});
+    EXPECT_EQ(ventana->windowTitle(), QStringLiteral("Instalación Orvo Módulos"));
 }
 
 TEST_F(Asistente, BusquedaFueraDelHiloDeLaVentana) {

@@ -78,6 +78,35 @@ TEST_F(Selector, AceptarDaLaCarpetaAbiertaYCancelarNada) {
     EXPECT_EQ(f.result(), QDialog::Rejected);
 }
 
+// From the keyboard: Enter opens the highlighted folder, as a double click does, and leaves the
+// picker open; Aceptar then takes the folder opened.
+TEST_F(Selector, EnterAbreLaCarpetaResaltada) {
+    FrmDir f;
+    auto* lista = f.findChild<DirList*>(QStringLiteral("Dir1"));
+    f.show();
+    lista->setFocus();
+    const struct {
+        const char* resaltada;
+        QString abierta;
+    } pasos[] = {{"uno", ruta("A/uno")}, {"sub", ruta("A/uno/sub")}};
+    for (const auto& p : pasos) {
+        SCOPED_TRACE(p.resaltada);
+        const auto filas = lista->findItems(QString::fromLatin1(p.resaltada), Qt::MatchEndsWith);
+        ASSERT_EQ(filas.size(), 1);
+        lista->setCurrentItem(filas[0]);
+        QTest::keyClick(lista, Qt::Key_Return);
+        EXPECT_EQ(lista->path(), p.abierta);
+        EXPECT_EQ(f.findChild<QLabel*>(QStringLiteral("LblDir"))->text(), p.abierta);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.SelPath, QString());
+    }
+    QTest::keyClick(lista, Qt::Key_Enter);  // the keypad's Enter, on the open folder: stays
+    EXPECT_TRUE(f.isVisible());
+    f.findChild<QPushButton*>(QStringLiteral("CmdAceptar"))->click();
+    EXPECT_EQ(f.SelPath, ruta("A/uno/sub"));
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+}
+
 TEST_F(Selector, CambioDeUnidadYEscape) {
     FrmDir f;
     auto* lista = f.findChild<DirList*>(QStringLiteral("Dir1"));
@@ -169,6 +198,44 @@ TEST(Ventanas, LosTextosCabenConCualquierLetra) {
             }
             EXPECT_EQ(pruebas::TextosQueNoCaben(*w).join(u'\n').toStdString(), "") << pagina;
             w->hide();
+        }
+    }
+}
+
+// Texts that arrive while the wizard shows: the window grows to show them whole.
+TEST(Ventanas, LosTextosQueLleganMientrasSeMuestraCaben) {
+    const QString hallado = QStringLiteral(
+        "Se ha encontrado /home/usuario/Documentos/Sistemas de gestión/Orvo/KX555RT/ como ruta de "
+        "instalación de Voruridevuv.\nSi no es correcta, indiquela manualmente.");
+    const QString error = QStringLiteral("Ocurrio un error al descargar el archivo.");
+    const struct {
+        int pagina;
+        const char* control;
+        QString texto;
+    } casos[] = {
+        {1, "LblInfo", hallado},
+        {1, "LblBuscando", QStringLiteral("Buscando...")},
+        {2, "LblDescarga", QStringLiteral("Preparando Descarga.. Espere por favor...")},
+        {2, "LblDescarga", QStringLiteral("Descargado 1048576 kb de 1048576 kb")},
+        {2, "LblDescarga", error},
+        {2, "LblDescarga",
+         QStringLiteral("No se pudo descargar el archivo: La descarga se interrumpió: se recibieron 524288 de 1048576 "
+                        "bytes.")},
+        {3, "LblEstadoDesc", error},
+        {3, "LblEstadoDesc", QStringLiteral("El Archivo se descargo e instalo correctamente.")},
+    };
+    for (const qreal puntos : {9.0, 10.0, 11.0, 12.0}) {
+        const pruebas::FuenteDeEscritorio fuente(puntos);
+        for (const auto& c : casos) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 a %2 pt: %3").arg(QLatin1String(c.control)).arg(puntos).arg(c.texto).toStdString());
+            FrmInstaladorExe asistente;
+            asistente.findChild<QStackedWidget*>(QStringLiteral("SSTab1"))->setCurrentIndex(c.pagina);
+            auto* etiqueta = asistente.findChild<QLabel*>(QString::fromLatin1(c.control));
+            ASSERT_NE(etiqueta, nullptr);
+            EXPECT_EQ(
+                pruebas::TextosQueNoCaben(asistente, [&] { etiqueta->setText(c.texto); }).join(u'\n').toStdString(),
+                "");
         }
     }
 }

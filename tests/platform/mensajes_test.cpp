@@ -2,6 +2,7 @@
 #include "tests/support/apoyo.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,6 +137,59 @@ TEST(MsgBox, TextoTituloYBotonPorDefectoEnLaCaja) {
     EXPECT_EQ(texto, QStringLiteral("uno\ndos\ntres"));
     EXPECT_EQ(titulo, QCoreApplication::applicationName());
     EXPECT_EQ(porDefecto, QStringLiteral("Boton%1").arg(vbNo));
+}
+
+// A box given no title carries the caption of the program's main window it is shown over
+// (a dialog's owner; the one showing under a dialog of no owner), else the program's display
+// name; never the executable's name.
+TEST(MsgBox, TituloPredeterminadoDelPrograma) {
+    pruebas::CuadrosReales reales;  // the real boxes are what is tested
+    const QString antes = QGuiApplication::applicationDisplayName();
+    pruebas::Restaura nombre([antes] { QGuiApplication::setApplicationDisplayName(antes); });
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Nombre visible"));
+    QWidget principal;
+    principal.setWindowTitle(QStringLiteral("Instalación Orvo Módulos"));
+    QDialog dialogo(&principal);
+    dialogo.setWindowTitle(QStringLiteral("Seleccione un directorio"));
+    QDialog suelto;  // as the progress window, which has no owner
+    suelto.setWindowTitle(QStringLiteral("Cargando"));
+    const struct {
+        const char* caso;
+        QList<QWidget*> visibles;  // the last one active
+        QString titulo;            // given to the box
+        QString visto;
+    } casos[] = {
+        {"sin ventanas", {}, QString(), QStringLiteral("Nombre visible")},
+        {"sobre la ventana", {&principal}, QString(), QStringLiteral("Instalación Orvo Módulos")},
+        {"sobre un dialogo suyo", {&principal, &dialogo}, QString(), QStringLiteral("Instalación Orvo Módulos")},
+        {"sobre un dialogo sin dueño", {&principal, &suelto}, QString(), QStringLiteral("Instalación Orvo Módulos")},
+        {"solo un dialogo sin dueño", {&suelto}, QString(), QStringLiteral("Nombre visible")},
+        {"titulo propio",
+         {&principal, &dialogo},
+         QStringLiteral("Aviso al Operador"),
+         QStringLiteral("Aviso al Operador")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        for (QWidget* w : {&principal, static_cast<QWidget*>(&dialogo), static_cast<QWidget*>(&suelto)})
+            w->setVisible(c.visibles.contains(w));
+        if (!c.visibles.isEmpty()) {
+            c.visibles.last()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(c.visibles.last()));
+        }
+        QString titulo;
+        AlMostrarse(vbOK, &titulo);
+        EXPECT_EQ(MsgBox(QStringLiteral("texto"), vbCritical, c.titulo), vbOK);
+        EXPECT_EQ(titulo, c.visto);
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            titulo = d->windowTitle();
+            d->reject();
+        });
+        EXPECT_EQ(InputBox(QStringLiteral("Clave"), c.titulo), std::nullopt);
+        EXPECT_EQ(titulo, c.visto);
+    }
 }
 
 TEST(InputBox, TextoCancelacionYOculto) {

@@ -63,15 +63,25 @@ QString Tapado(const QWidget* w, const QWidget* ventana) {
     return {};
 }
 
-}  // namespace
-
-QStringList TextosQueNoCaben(QWidget& ventana) {
-    if (!ventana.isVisible()) ventana.show();
-    // A window that grows is resized through the platform: let each pass of layout and resize
-    // settle before measuring.
+// A window that grows is resized through the platform: let each pass of layout and resize
+// settle before measuring.
+void Asienta(QWidget& ventana) {
     for (int pasada = 0; pasada < 3; ++pasada) {
         if (ventana.layout()) ventana.layout()->activate();
         QCoreApplication::processEvents();
+    }
+}
+
+}  // namespace
+
+QStringList TextosQueNoCaben(QWidget& ventana) { return TextosQueNoCaben(ventana, {}); }
+
+QStringList TextosQueNoCaben(QWidget& ventana, const std::function<void()>& mientrasSeMuestra) {
+    if (!ventana.isVisible()) ventana.show();
+    Asienta(ventana);
+    if (mientrasSeMuestra) {
+        mientrasSeMuestra();
+        Asienta(ventana);
     }
     QStringList problemas;
     for (const QWidget* w : ventana.findChildren<QWidget*>()) {

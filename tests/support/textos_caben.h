@@ -3,12 +3,17 @@
 #include <QFont>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 namespace pruebas {
 
 // Shows `ventana` offscreen and lists each visible label, check box, radio button, button or link whose text is cut (does not fit its rectangle, is clipped by a parent or covered by a control above it); empty when all fit.
 QStringList TextosQueNoCaben(QWidget& ventana);
+// The same for texts the program sets while the window shows (a search result, a progress line,
+// a failure): the window is shown and settled first, then `mientrasSeMuestra` sets them.
+QStringList TextosQueNoCaben(QWidget& ventana, const std::function<void()>& mientrasSeMuestra);
 
 // The desktop's font at `puntos` points for the windows made while it lives; the old one comes back after.
 class FuenteDeEscritorio {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -47,13 +48,22 @@ VentanaAbierta Progreso() {
     return {};
 }
 
+// The OpenSSL dialog's status line while it downloads and runs the installer.
+void EstadosDeLaDescarga(QWidget& v) {
+    auto* l = v.findChild<QLabel*>(QStringLiteral("LblProceso"));
+    l->setText(QStringLiteral("Descargando... Espere por favor..."));
+    l->setText(QStringLiteral("Ejecutando instalador..."));
+}
+
 struct Ventana {
     const char* nombre;
     std::function<VentanaAbierta()> abre;
+    // Texts the window gets while it shows.
+    std::function<void(QWidget&)> mientrasSeMuestra = {};
 };
 const Ventana kVentanas[] = {
     {"FrmCertificado", Asistente},
-    {"FrmDescargaOpenSSL", DescargaOpenSSL},
+    {"FrmDescargaOpenSSL", DescargaOpenSSL, EstadosDeLaDescarga},
     {"frmAcceso", [] { return VentanaAbierta(std::make_shared<frmAcceso>()); }},
     {"Tarnel2Progreso", Progreso},
 };
@@ -91,6 +101,33 @@ TEST(Ventanas, LaRevisionVeCadaTextoCortado) {
         << problemas.join(u'\n').toStdString();
 }
 
+// Texts set while the window shows are checked as the window has them then: a window that does
+// not grow for a longer text is seen.
+TEST(Ventanas, LaRevisionVeLosTextosQueLleganMientrasSeMuestra) {
+    const QString largo = QStringLiteral(
+        "Se ha encontrado /home/usuario/una/carpeta/bastante/larga/ como la ruta que "
+        "se buscaba.\nSi no es correcta, indiquela manualmente.");
+    for (const bool antes : {true, false}) {
+        SCOPED_TRACE(antes ? "puesto antes de mostrarse" : "puesto mientras se muestra");
+        QWidget ventana;
+        auto* caja = new QVBoxLayout(&ventana);
+        auto* titulo = new QLabel(QStringLiteral("Ruta de Instalación del Sistema"), &ventana);
+        auto* info = new QLabel(&ventana);
+        info->setObjectName(QStringLiteral("info"));
+        info->setWordWrap(true);
+        caja->addWidget(titulo);
+        caja->addWidget(info);
+        if (antes) info->setText(largo);
+        const QStringList problemas = pruebas::TextosQueNoCaben(ventana, [&] { info->setText(largo); });
+        if (antes) {
+            EXPECT_EQ(problemas.join(u'\n').toStdString(), "");
+        } else {
+            ASSERT_EQ(problemas.size(), 1) << problemas.join(u'\n').toStdString();
+            EXPECT_TRUE(problemas[0].startsWith(QStringLiteral("info "))) << problemas[0].toStdString();
+        }
+    }
+}
+
 TEST(Ventanas, TextosCabenACadaTamano) {
     for (const qreal puntos : {9.0, 10.0, 11.0, 12.0}) {
         const pruebas::FuenteDeEscritorio fuente(puntos);
@@ -99,6 +136,10 @@ TEST(Ventanas, TextosCabenACadaTamano) {
             const VentanaAbierta ventana = v.abre();
             ASSERT_TRUE(ventana);
             EXPECT_EQ(pruebas::TextosQueNoCaben(*ventana).join(u'\n').toStdString(), "");
+            if (!v.mientrasSeMuestra) continue;
+            EXPECT_EQ(
+                pruebas::TextosQueNoCaben(*ventana, [&] { v.mientrasSeMuestra(*ventana); }).join(u'\n').toStdString(),
+                "");
         }
     }
 }
