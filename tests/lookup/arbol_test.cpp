@@ -155,10 +155,10 @@ TEST_F(ArbolConsulta, FiltroF5) {
     EXPECT_EQ(w->SQL, "select CODIGO, DESCRIPCION from MA_CUENTAS  where Descripcion like '%caja%' order by CODIGO");
     EXPECT_EQ(Forma(*w), (QStringList{"A101<A", "A1011<A101"}));
     w->CajaBusqueda()->setEditText("o'n");
-    w->CmbSearch_KeyDown(0, 116);
+    w->CmbSearch_KeyDown(0, Qt::Key_F5);
     EXPECT_EQ(w->Modelo().Cantidad(), 1);
     w->CajaBusqueda()->setEditText("x'; DELETE FROM MA_CUENTAS; --");
-    w->CmbSearch_KeyDown(0, 116);
+    w->CmbSearch_KeyDown(0, Qt::Key_F5);
     EXPECT_TRUE(cajas.lista().isEmpty()) << cajas.textos().join("|").toStdString();
     EXPECT_EQ(Columna("select count(*) from MA_CUENTAS"), QStringList{"6"});
     // Nueva Busqueda keeps the filters.
@@ -166,7 +166,7 @@ TEST_F(ArbolConsulta, FiltroF5) {
     EXPECT_EQ(w->Modelo().Cantidad(), 1);
     auto o = Abre("select CODIGO, DESCRIPCION from MA_CUENTAS");
     o->CajaBusqueda()->setEditText("O'N");
-    o->CmbSearch_KeyDown(0, 116);
+    o->CmbSearch_KeyDown(0, Qt::Key_F5);
     EXPECT_EQ(Forma(*o), QStringList{"A3<A"});
 }
 

@@ -1,6 +1,7 @@
 // The list lookup's row model: marks and stock levels kept apart, the sort order and the
 // selection that follows its row.
 #include "lookup/modelo_consulta.h"
+#include "tests/lookup/vigia_modelo.h"
 
 #include <QFont>
 #include <QPersistentModelIndex>
@@ -82,4 +83,26 @@ TEST(ModeloConsulta, OrdenSinMayusculasEstableYLaSeleccionSigueASuFila) {
     m.Ordena(0, Qt::AscendingOrder);
     EXPECT_EQ(Columna(m, 0), (QStringList{"abcdA", "abcdB", "ABCDb", "abcdC", "x"}));
     EXPECT_EQ(Columna(m, 1), (QStringList{"7", "2", "4", "1", "3"}));
+}
+
+TEST(ModeloConsulta, CumpleConElContratoDeQt) {
+    ModeloConsulta m;
+    const pruebas::VigiaModelo vigia(&m);
+    m.PoneCasillas(true);
+    Carga(m, {{"b", false, 0}, {"A", true, 1}, {"c", false, 2}});
+    const QPersistentModelIndex elegida = m.index(1, 0);
+    m.Ordena(0, Qt::DescendingOrder);
+    m.Ordena(1, Qt::AscendingOrder);
+    m.PoneMarca(0, true);
+    m.InvierteMarcas();
+    m.PoneCelda(2, 1, "9");
+    m.PoneTitulos({"UNO", "DOS"});
+    m.PoneTitulos({"SOLO"});
+    m.PoneFilas({"OPCION"}, {"x", "y"}, {true});
+    m.PoneCasillas(false);
+    m.Vacia();
+    Carga(m, {});
+    EXPECT_EQ(m.rowCount(), 0);
+    EXPECT_FALSE(elegida.isValid());
+    EXPECT_EQ(vigia.quejas(), QStringList());
 }

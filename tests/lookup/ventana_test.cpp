@@ -176,10 +176,10 @@ TEST_F(VentanaConsulta, FiltroF5ConTextoHostil) {
     // Filters pile up until Nueva Busqueda.
     w->CmdNueva_Click();
     w->CajaBusqueda(1)->setEditText("a");
-    w->CmbSearch_KeyDown(1, 116);
+    w->CmbSearch_KeyDown(1, Qt::Key_F5);
     EXPECT_EQ(Filas(*w), (QStringList{"10", "2"}));
     w->CajaBusqueda(0)->setEditText("1");
-    w->CmbSearch_KeyDown(0, 116);
+    w->CmbSearch_KeyDown(0, Qt::Key_F5);
     EXPECT_EQ(Filas(*w), QStringList{"10"});
     w->CmdNueva_Click();
     EXPECT_EQ(w->Modelo().rowCount(), 5);
@@ -187,7 +187,7 @@ TEST_F(VentanaConsulta, FiltroF5ConTextoHostil) {
     // The contains mode turns blanks into wildcards.
     w->CfgUsaConsultaLIKE = true;
     w->CajaBusqueda(1)->setEditText("b n");
-    w->CmbSearch_KeyDown(1, 116);
+    w->CmbSearch_KeyDown(1, Qt::Key_F5);
     EXPECT_EQ(Filas(*w), QStringList{"3"});
 }
 
@@ -334,11 +334,11 @@ TEST_F(VentanaConsulta, Cantidades) {
     w->SeleccionaFila(0);
     const auto celda = [&] { return w->Modelo().Celda(0, 1); };
     EXPECT_EQ(celda(), "2.00");
-    w->ListView1_KeyDown(45, 0);
+    QTest::keyClick(w->Lista(), Qt::Key_Insert, Qt::KeypadModifier);  // the keypad's Insert counts too
     EXPECT_EQ(celda(), "3.0");
     EXPECT_TRUE(w->Modelo().Marcada(0));
     for (const char* e : {"2.0", "1.0", "0.00"}) {
-        w->ListView1_KeyDown(46, 0);
+        w->ListView1_KeyDown(Qt::Key_Delete);
         EXPECT_EQ(celda(), e);
     }
     EXPECT_FALSE(w->Modelo().Marcada(0));
@@ -348,19 +348,19 @@ TEST_F(VentanaConsulta, Cantidades) {
         EXPECT_EQ(t, "Carga de Datos");
         return respuesta;
     });
-    w->ListView1_KeyDown(45, 1);
+    w->ListView1_KeyDown(Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(celda(), "5.00");
     EXPECT_TRUE(w->Modelo().Marcada(0));
     respuesta.reset();  // cancelled: nothing changes
     w->Modelo().PoneMarca(0, false);
-    w->ListView1_KeyDown(45, 1);
+    w->ListView1_KeyDown(Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(celda(), "5.00");
     EXPECT_FALSE(w->Modelo().Marcada(0));
     respuesta = QString("2,5");
-    w->ListView1_KeyDown(45, 1);
+    w->ListView1_KeyDown(Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(celda(), "2.50");
     respuesta = QString("abc");
-    w->ListView1_KeyDown(45, 1);
+    w->ListView1_KeyDown(Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(celda(), "0.00");
     plataforma::FijaGanchoInputBox({});
     // Without the quantity column the error box names the handler.
@@ -368,7 +368,7 @@ TEST_F(VentanaConsulta, Cantidades) {
     s->UsaCantidades = true;
     s->SeleccionaFila(0);
     MensajesGrabados cajas(3);
-    s->ListView1_KeyDown(45, 0);
+    s->ListView1_KeyDown(Qt::Key_Insert);
     ASSERT_EQ(cajas.lista().size(), 1);
     EXPECT_TRUE(cajas.lista()[0].titulo.contains("ListView1_KeyDown"));
 }
@@ -379,13 +379,13 @@ TEST_F(VentanaConsulta, FaltanteDeStockConF12) {
     ASSERT_TRUE(w->EsConsultaArticulos());
     gDB().gUsuario = "ana'";
     MensajesGrabados cajas(plataforma::vbYes);
-    w->Form_KeyDown(123);  // no row: nothing
+    w->Form_KeyDown(Qt::Key_F12);  // no row: nothing
     EXPECT_TRUE(cajas.lista().isEmpty());
     w->SeleccionaFila(0);
     cajas.Responde({plataforma::vbNo});
-    w->Form_KeyDown(123);
+    w->Form_KeyDown(Qt::Key_F12);
     EXPECT_TRUE(Columna("select IdArticulo from V_MV_FALTANTES").isEmpty());
-    w->Form_KeyDown(123);
+    w->Form_KeyDown(Qt::Key_F12);
     ASSERT_EQ(cajas.lista().size(), 2);
     EXPECT_EQ(cajas.lista()[1].texto, "Desea informar el articulo A1 Tuerca 1/2'\r\ncomo un faltante de stock?");
     EXPECT_EQ(cajas.lista()[1].titulo, "Atención!");
@@ -396,7 +396,7 @@ TEST_F(VentanaConsulta, FaltanteDeStockConF12) {
     // Not an article list: F12 is not used.
     auto c = Abre("select CODIGO from CLIENTES");
     c->SeleccionaFila(0);
-    EXPECT_FALSE(c->Form_KeyDown(123));
+    EXPECT_FALSE(c->Form_KeyDown(Qt::Key_F12));
 }
 
 TEST_F(VentanaConsulta, BotonNuevoYSelector) {
@@ -446,9 +446,35 @@ TEST_F(VentanaConsulta, BotonNuevoYSelector) {
     p.PoneOpciones("Color", {"Rojo", "Verde"}, {}, 1440);
     p.CajaBusqueda(0)->setEditText("Ve");
     EXPECT_EQ(p.FilaSeleccionada(), 1);
-    p.CmbSearch_KeyDown(0, 116);
+    p.CmbSearch_KeyDown(0, Qt::Key_F5);
     EXPECT_EQ(p.Modelo().rowCount(), 2);
     EXPECT_EQ(p.anchoTwips(), 1440);
+}
+
+TEST_F(VentanaConsulta, SinNuevaBusquedaCancelarPasaALaDerecha) {
+    Lib_FrmCons3 lista;
+    lista.CarpetaAnchos = dir.path();
+    lista.SQL = "select CODIGO, NOMBRE from CLIENTES";
+    lista.load();
+    Lib_FrmCons3 selector;  // the pickers hide Nueva Busqueda
+    selector.load();
+    selector.PoneOpciones("Color", {"Rojo", "Verde"}, {}, 6000);
+    const auto cancelar = [](Lib_FrmCons3& w) {
+        w.show();
+        QCoreApplication::processEvents();
+        const QWidget* marco = w.findChild<QWidget*>("Frame1");
+        const QRect c = w.findChild<QPushButton*>("CmdCancelar")->geometry();
+        return std::pair{c, marco->width()};
+    };
+    const auto [enLista, anchoLista] = cancelar(lista);
+    EXPECT_NEAR(enLista.center().x(), anchoLista / 2, 2);
+    const auto [enSelector, anchoSelector] = cancelar(selector);
+    EXPECT_EQ(enSelector.right(), anchoSelector - 1);
+    EXPECT_GT(enSelector.left(), anchoSelector / 2);
+    // Shown again, the button takes its place back and Cancelar returns to the middle.
+    selector.findChild<QPushButton*>("CmdNueva")->show();
+    const auto [otraVez, ancho] = cancelar(selector);
+    EXPECT_NEAR(otraVez.center().x(), ancho / 2, 2);
 }
 
 TEST_F(VentanaConsulta, AnchosDesdeYHaciaElArchivo) {
@@ -475,25 +501,13 @@ TEST_F(VentanaConsulta, AnchosDesdeYHaciaElArchivo) {
 }
 
 TEST(ReglasConsulta, TeclasNivelesYColores) {
-    const struct {
-        int tecla;
-        Qt::KeyboardModifiers mod;
-        int codigo, shift;
-    } teclas[] = {{Qt::Key_A, Qt::ShiftModifier, 65, 1},
-                  {Qt::Key_5, {}, 53, 0},
-                  {Qt::Key_5, Qt::KeypadModifier, 101, 0},
-                  {Qt::Key_Insert, Qt::KeypadModifier, 45, 0},
-                  {Qt::Key_F5, {}, 116, 0},
-                  {Qt::Key_F12, Qt::ControlModifier, 123, 2},
-                  {Qt::Key_Backspace, Qt::AltModifier, 8, 4},
-                  {Qt::Key_Enter, Qt::KeypadModifier, 13, 0},
-                  {Qt::Key_Ntilde, {}, 0, 0}};
-    for (const auto& t : teclas) {
-        SCOPED_TRACE(t.tecla);
-        int s = -1;
-        EXPECT_EQ(CodigoTecla(t.tecla, t.mod, &s), t.codigo);
-        EXPECT_EQ(s, t.shift);
-    }
+    // The keypad's flag (NumLock digits, its Insert and Enter) is no Shift, Ctrl or Alt.
+    EXPECT_EQ(Modificadores(Qt::ShiftModifier | Qt::KeypadModifier), Qt::ShiftModifier);
+    EXPECT_EQ(Modificadores(Qt::KeypadModifier), Qt::NoModifier);
+    EXPECT_EQ(Modificadores(Qt::ControlModifier | Qt::AltModifier), Qt::ControlModifier | Qt::AltModifier);
+    for (const int tecla : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp})
+        EXPECT_TRUE(VaALasFilas(tecla));
+    for (const int tecla : {Qt::Key_Left, Qt::Key_Home, Qt::Key_F5}) EXPECT_FALSE(VaALasFilas(tecla));
     const struct {
         double pp, st;
         int nivel;
