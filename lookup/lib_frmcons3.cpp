@@ -290,33 +290,37 @@ void Lib_FrmCons3::Form_Load() {
             if (v.isNull() || !v.isValid()) return 0.0;
             return v.typeId() == QMetaType::QString ? util.TextoAMoneda(v.toString()) : v.toDouble();
         };
-        const auto leer = [&] {
-            while (!rs.Eof()) {
-                int nivel = 0;
-                if (colorea && iPedido >= 0 && iStock >= 0) {
-                    const int k = NivelStock(numero(iPedido), numero(iStock));
-                    if (colores[k - 1].isValid()) nivel = k;
-                }
-                bool marcada = false;
-                if (iDevuelto >= 0)
-                    marcada = EnValoresDefault(ValoresDefault,
-                                               util.TextoRecortado(util.ValorCampo(rs.Fields(iDevuelto).Value())));
-                for (int j = 0; j < n; ++j) {
-                    // TextoRecortado's text (the item's also trimmed on the left), without copies.
-                    const QVariant v = rs.Fields(j).Value();
-                    const QString t = v.isValid() && !v.isNull() ? v.toString() : QString();
-                    QStringView celda(t);
-                    while (!celda.isEmpty() && celda.back() == u' ') celda.chop(1);
-                    if (j == 0)
-                        while (!celda.isEmpty() && celda.front() == u' ') celda = celda.sliced(1);
-                    modelo_->AgregaCelda(celda);
-                }
-                modelo_->TerminaFila(marcada, nivel);
-                rs.MoveNext();
+        const auto fila = [&] {
+            int nivel = 0;
+            if (colorea && iPedido >= 0 && iStock >= 0) {
+                const int k = NivelStock(numero(iPedido), numero(iStock));
+                if (colores[k - 1].isValid()) nivel = k;
             }
+            bool marcada = false;
+            if (iDevuelto >= 0)
+                marcada = EnValoresDefault(ValoresDefault,
+                                           util.TextoRecortado(util.ValorCampo(rs.Fields(iDevuelto).Value())));
+            for (int j = 0; j < n; ++j) {
+                // TextoRecortado's text (the item's also trimmed on the left), without copies.
+                const QVariant v = rs.Fields(j).Value();
+                const QString t = v.isValid() && !v.isNull() ? v.toString() : QString();
+                QStringView celda(t);
+                while (!celda.isEmpty() && celda.back() == u' ') celda.chop(1);
+                if (j == 0)
+                    while (!celda.isEmpty() && celda.front() == u' ') celda = celda.sliced(1);
+                modelo_->AgregaCelda(celda);
+            }
+            modelo_->TerminaFila(marcada, nivel);
         };
-        // A row that fails ends the reading; what was read stays.
-        plataforma::SinError(leer);
+        // A read error is shown; whatever the answer, the rows read stay in the list (a retry reads
+        // them all again) and the load goes on.
+        LeeFilas(
+            base, SQL, rs, rutina,
+            [&] {
+                modelo_->TerminaCarga();
+                modelo_->EmpiezaCarga(titulos);
+            },
+            fila);
         modelo_->TerminaCarga();
         base.CierraRecordset(&rs);
     } else {

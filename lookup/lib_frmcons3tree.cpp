@@ -120,10 +120,18 @@ void Lib_FrmCons3Tree::Arma(bool familias) {
     DB_Dll& base = BaseDeConsulta(Base);
     ado::Recordset rs;
     if (!AbreConsulta(base, SQL, rs)) return;
+    const QString rutina = familias ? QStringLiteral("ArmarTreeVFamilias") : QStringLiteral("ArmarTreeVAutomatico");
     QVector<QVector<QVariant>> filas;
-    plataforma::SinError([&] {
-        if (!(rs.Bof() && rs.Eof())) filas = rs.GetRows();
-    });
+    const auto fila = [&] {
+        QVector<QVariant> valores;
+        for (int j = 0; j < rs.Fields().Count(); ++j) valores << rs.Fields(j).Value();
+        filas << valores;
+    };
+    // A read error is shown: 5 builds the tree from the rows read, any other answer leaves the
+    // root alone.
+    if (LeeFilas(
+            base, SQL, rs, rutina, [&] { filas.clear(); }, fila) == plataforma::Seguir::Salir)
+        filas.clear();
     base.CierraRecordset(&rs);
     AgregaFilas(filas, familias);
     TreeV->expand(modelo_->IndiceDe(0));

@@ -1,8 +1,10 @@
 // What both lookup windows share.
 #include "lookup/ventanas_consulta.h"
 
+#include "foundation/common/manejaerror.h"
 #include "foundation/data/db_dll.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -46,6 +48,34 @@ DB_Dll& BaseDeConsulta(DB_Dll* base, bool udbc) {
 bool AbreConsulta(DB_Dll& base, QString& sql, ado::Recordset& rs) {
     base.AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
     return rs.State() == ado::adStateOpen;
+}
+
+plataforma::Seguir LeeFilas(DB_Dll& base, QString& sql, ado::Recordset& rs, const QString& rutina,
+                            const std::function<void()>& desdeElPrincipio, const std::function<void()>& leeFila) {
+    bool primera = true, abierta = true;
+    const auto leer = [&] {
+        if (!primera) {
+            // A failed read has ended the recordset: the retry reads the statement anew.
+            base.CierraRecordset(&rs);
+            desdeElPrincipio();
+            abierta = AbreConsulta(base, sql, rs);
+            if (!abierta) return;
+        }
+        primera = false;
+        while (!rs.Eof()) {
+            leeFila();
+            rs.MoveNext();
+        }
+    };
+    const auto avisa = [&](const plataforma::ErrorRegistro& e) {
+        const bool espera = QApplication::overrideCursor() != nullptr;
+        if (espera) QApplication::restoreOverrideCursor();
+        const int respuesta = ManejaError(e, {}, rutina);
+        if (espera) QApplication::setOverrideCursor(Qt::WaitCursor);
+        return respuesta;
+    };
+    const plataforma::Seguir s = plataforma::Paso(leer, avisa);
+    return abierta ? s : plataforma::Seguir::Salir;
 }
 
 QFrame* ArmaBarraInferior(QWidget* ventana, QPushButton** aceptar, QPushButton** cancelar, QPushButton** nueva) {

@@ -1,6 +1,8 @@
 #pragma once
 // What both lookup windows share: the values the lookup class hands them and takes back, the
 // connection they read from, their bottom button bar and the keys of their search boxes.
+#include "platform/errores.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -61,6 +63,14 @@ DB_Dll& BaseDeConsulta(DB_Dll* base, bool udbc = false);
 // Opens a lookup statement forward-only and read-only; the data-access class shows its own
 // errors. True when it gave an open recordset.
 bool AbreConsulta(DB_Dll& base, QString& sql, ado::Recordset& rs);
+
+// Reads every row of `rs`, opened on `sql`, handing each to `leeFila` before moving on. A read
+// error goes to the common error box with `rutina`: 4 calls `desdeElPrincipio`, opens the
+// statement again and reads it from its first row; 5 keeps the rows read and goes on
+// (Siguiente); any other answer, or a statement that no longer opens, gives Salir. The wait
+// cursor, when one is set, is put aside while the box is shown.
+plataforma::Seguir LeeFilas(DB_Dll& base, QString& sql, ado::Recordset& rs, const QString& rutina,
+                            const std::function<void()>& desdeElPrincipio, const std::function<void()>& leeFila);
 
 // The bottom bar: Aceptar at the left, Cancelar in the middle and Nueva Busqueda at the right,
 // in a frame named Frame1. With Nueva Busqueda hidden, Cancelar takes its place at the right.

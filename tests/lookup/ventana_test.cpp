@@ -8,6 +8,7 @@
 #include "tests/support/textos_caben.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -85,6 +86,52 @@ TEST_F(VentanaConsulta, CargaColumnasYOrden) {
     auto f = Abre("select * from NO_EXISTE");
     EXPECT_EQ(f->Modelo().columnCount(), 0);
     EXPECT_FALSE(cajas.lista().isEmpty());
+}
+
+// Fails when it reaches the row of CODIGO 3, the fourth one.
+const char* kFallaEnLaCuarta =
+    "select CODIGO, CASE WHEN CODIGO = '3' THEN abs(-9223372036854775807 - 1) ELSE 1 END AS X from CLIENTES";
+
+TEST_F(VentanaConsulta, UnErrorAlLeerLasFilasSeMuestraYSeRespeta) {
+    const pruebas::LogComunEn log(dir.path());
+    const struct {
+        const char* nombre;
+        QList<int> respuestas;
+        int cajas;
+    } casos[] = {
+        {"ignorar", {plataforma::vbIgnore}, 1},
+        {"abortar", {plataforma::vbAbort}, 1},
+        {"reintentar e ignorar", {plataforma::vbRetry, plataforma::vbIgnore}, 2},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QFile::remove(log.ruta());
+        MensajesGrabados cajas(plataforma::vbAbort);
+        for (int r : c.respuestas) cajas.Responde({r});
+        auto w = Abre(kFallaEnLaCuarta);
+        // The rows before the failing one, each once, and the load went on to its end.
+        EXPECT_EQ(Filas(*w), (QStringList{"9", "10", "2"}));
+        EXPECT_EQ(w->CantidadCajas(), 2);
+        ASSERT_EQ(cajas.lista().size(), c.cajas);
+        for (const pruebas::Mensaje& m : cajas.lista()) {
+            EXPECT_TRUE(m.titulo.contains("FORM_LOAD")) << m.titulo.toStdString();
+            EXPECT_TRUE(m.texto.contains("overflow")) << m.texto.toStdString();
+        }
+        const QString linea = QString::fromUtf8(pruebas::LeeBytes(log.ruta())).section("\r\n", -2, -2);
+        EXPECT_TRUE(linea.contains("Rutina: - FORM_LOAD Mensaje Ha ocurrido el Siguiente Error"))
+            << linea.toStdString();
+    }
+    // A retry once the cause is gone reads the statement again: every row, once.
+    int avisos = 0;
+    plataforma::FijaGanchoMsgBox([&](const QString&, int, const QString&) {
+        ++avisos;
+        pruebas::EjecutaSqlite(ruta, "UPDATE CLIENTES SET CODIGO = '33' WHERE CODIGO = '3';");
+        return plataforma::vbRetry;
+    });
+    pruebas::Restaura gancho(plataforma::FijaGanchoMsgBox);
+    auto w = Abre(kFallaEnLaCuarta);
+    EXPECT_EQ(avisos, 1);
+    EXPECT_EQ(Filas(*w), (QStringList{"9", "10", "2", "33", "4"}));
 }
 
 TEST_F(VentanaConsulta, TitulosDePreciosYAnchoArroba10) {
