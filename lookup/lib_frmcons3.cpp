@@ -253,6 +253,7 @@ void Lib_FrmCons3::Form_Load() {
     const bool sqlArticulos =
         ContieneCI(SQL, QStringLiteral("V_MA_ARTICULOS")) || ContieneCI(SQL, QStringLiteral("STK_MA_ARTICULOS"));
     QStringList titulos;
+    std::vector<ClaseColumna> clases;
     anchosTwips_.clear();
     camposCajas_.clear();
     const QFontMetrics fm(font());
@@ -269,6 +270,9 @@ void Lib_FrmCons3::Form_Load() {
             }
         }
         titulos << titulo;
+        clases.push_back(DB_Dll::ADONumeric(tipo.first) || DB_Dll::ADOCurrency(tipo.first) ? ClaseColumna::Numero
+                         : DB_Dll::adodate(tipo.first)                                     ? ClaseColumna::Fecha
+                                                                                           : ClaseColumna::Texto);
         camposCajas_ << nombre;
         anchosTwips_ << fm.horizontalAdvance(QString(letras, u'X')) * TwipsPorPixel();
     }
@@ -277,7 +281,7 @@ void Lib_FrmCons3::Form_Load() {
     // Rows.
     if (abierto) {
         const Tarnel2Utilidades util;
-        modelo_->EmpiezaCarga(titulos);
+        modelo_->EmpiezaCarga(titulos, clases);
         const int n = static_cast<int>(campos.size());
         const int iPedido = esArticulos_ ? rs.Fields().IndiceDe(QStringLiteral("PUNTOPEDIDO")) : -1;
         const int iStock = esArticulos_ ? rs.Fields().IndiceDe(QStringLiteral("Stock")) : -1;
@@ -318,13 +322,13 @@ void Lib_FrmCons3::Form_Load() {
             base, SQL, rs, rutina,
             [&] {
                 modelo_->TerminaCarga();
-                modelo_->EmpiezaCarga(titulos);
+                modelo_->EmpiezaCarga(titulos, clases);
             },
             fila);
         modelo_->TerminaCarga();
         base.CierraRecordset(&rs);
     } else {
-        modelo_->EmpiezaCarga(titulos);
+        modelo_->EmpiezaCarga(titulos, clases);
         modelo_->TerminaCarga();
     }
     AplicaAnchos();

@@ -6,7 +6,12 @@
 #include <QFont>
 #include <QPersistentModelIndex>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <limits>
 
+using consultas::ClaseColumna;
+using consultas::ClaveFecha;
+using consultas::ClaveNumero;
 using consultas::ModeloConsulta;
 
 namespace {
@@ -105,4 +110,91 @@ TEST(ModeloConsulta, CumpleConElContratoDeQt) {
     EXPECT_EQ(m.rowCount(), 0);
     EXPECT_FALSE(elegida.isValid());
     EXPECT_EQ(vigia.quejas(), QStringList());
+}
+
+TEST(ModeloConsulta, NumerosYFechasPorSuValor) {
+    // The plain decimals read without the general parser give exactly what it gives.
+    for (const char* t : {"99631.6", "9962.62", "0.1", "-3", "+7", "123456789012345", "0.000001", "1e3", " 12 ",
+                          "1234567890123456789", "-0.5"}) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(ClaveNumero(QString::fromLatin1(t)), QString::fromLatin1(t).trimmed().toDouble());
+    }
+    for (const char* t : {"", "  ", "abc", "1,5", "nan", "12abc"}) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(ClaveNumero(QString::fromLatin1(t)), -std::numeric_limits<double>::infinity());
+    }
+    const struct {
+        const char* texto;
+        qint64 clave;
+    } fechas[] = {
+        {"2024-03-05", 20240305000000000},
+        {"2024-03-05T10:20:30.400", 20240305102030400},
+        {"2024-03-05 10:20", 20240305102000000},
+        {"2024-03-05T10:20:30.4Z", 20240305102030400},
+        {"05/03/2024", 20240305000000000},
+        {"5/3/2024 10:20:30", 20240305102030000},
+        {"10:20:30", 102030000},
+        {"", std::numeric_limits<qint64>::min()},
+        {"mañana", std::numeric_limits<qint64>::min()},
+        {"2024-03-05X", std::numeric_limits<qint64>::min()},
+    };
+    for (const auto& f : fechas) EXPECT_EQ(ClaveFecha(QString::fromUtf8(f.texto)), f.clave) << f.texto;
+
+    ModeloConsulta m;
+    m.EmpiezaCarga({"SALDO", "FECHA", "NOMBRE"}, {ClaseColumna::Numero, ClaseColumna::Fecha});
+    const char* filas[][3] = {{"99631.6", "2024-03-05T10:00:00.000", "b"},
+                              {"9962.62", "2023-12-31T23:59:59.000", "B"},
+                              {"", "", "a"},
+                              {"99570.32", "2024-03-05T09:00:00.000", "c"},
+                              {"-1", "2024-03-05T10:00:00.000", "á"}};
+    for (const auto& f : filas) {
+        for (const char* c : f) m.AgregaCelda(QString::fromUtf8(c));
+        m.TerminaFila();
+    }
+    m.TerminaCarga();
+    const struct {
+        int columna;
+        Qt::SortOrder orden;
+        QStringList nombres;
+    } casos[] = {
+        // Empty cells first; equal ones keep the order they were shown in, both ways.
+        {0, Qt::AscendingOrder, {"a", "á", "B", "c", "b"}}, {0, Qt::DescendingOrder, {"b", "c", "B", "á", "a"}},
+        {1, Qt::AscendingOrder, {"a", "B", "c", "b", "á"}}, {1, Qt::DescendingOrder, {"b", "á", "c", "B", "a"}},
+        {2, Qt::AscendingOrder, {"a", "b", "B", "c", "á"}}, {2, Qt::DescendingOrder, {"á", "c", "b", "B", "a"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.columna * 10 + c.orden);
+        m.Ordena(c.columna, c.orden);
+        EXPECT_EQ(Columna(m, 2), c.nombres);
+    }
+    // A changed cell is sorted by its new value.
+    m.Ordena(0, Qt::AscendingOrder);
+    m.PoneCelda(4, 0, "5");  // b
+    m.Ordena(0, Qt::AscendingOrder);
+    EXPECT_EQ(Columna(m, 2), (QStringList{"a", "á", "b", "B", "c"}));
+}
+
+TEST(ModeloConsulta, TextosLargosConElMismoComienzo) {
+    // Beginnings shared by many rows, texts that are prefixes of others, and cells with letters
+    // outside the first plane, against the plain case-folded order.
+    QStringList textos;
+    for (int i = 0; i < 300; ++i) textos << QString("Articulo de prueba %1").arg((i * 7919) % 1000);
+    textos << "Articulo"
+           << "ARTICULO"
+           << ""
+           << "articulo de prueba" << QString::fromUtf8("\xF0\x90\x90\x80x") << QString::fromUtf8("\xF0\x90\x90\xA8y")
+           << QString(40, u'z') << QString(41, u'Z') << QString(40, u'z');
+    ModeloConsulta m;
+    m.PoneFilas({"DESCRIPCION"}, textos);
+    QStringList esperado = textos;
+    std::stable_sort(esperado.begin(), esperado.end(),
+                     [](const QString& a, const QString& b) { return a.toCaseFolded() < b.toCaseFolded(); });
+    m.Ordena(0, Qt::AscendingOrder);
+    EXPECT_EQ(Columna(m, 0), esperado);
+    m.Ordena(0, Qt::DescendingOrder);
+    // Equal texts keep the ascending order they were shown in.
+    QStringList desc = esperado;
+    std::stable_sort(desc.begin(), desc.end(),
+                     [](const QString& a, const QString& b) { return a.toCaseFolded() > b.toCaseFolded(); });
+    EXPECT_EQ(Columna(m, 0), desc);
 }

@@ -30,6 +30,10 @@ CREATE TABLE VT_MA_ARTICULOS (idarticulo VARCHAR(30), Descripcion VARCHAR(40), P
                               "**Cantidad**" VARCHAR(10));
 INSERT INTO VT_MA_ARTICULOS VALUES ('A1', 'Tuerca 1/2''', 0, 5, '2.00'), ('A2', 'Clavo', 10, 4, '0');
 CREATE TABLE STK_MA_ARTICULOS (idarticulo VARCHAR(30), PRECIO1 MONEY, PRECIO2 MONEY);
+CREATE TABLE SALDOS (CODIGO INTEGER, SALDO FLOAT, ALTA DATETIME, NOMBRE VARCHAR(20));
+INSERT INTO SALDOS VALUES (1, 99631.6, '2024-03-05 10:00:00', 'uno'), (10, 9962.62, '2023-12-31', 'DIEZ'),
+                          (100, 99570.32, NULL, 'cien'), (1000, NULL, '2024-01-15 08:30:00', 'Mil'),
+                          (2, -5, '2024-03-05 09:00:00', 'dos');
 CREATE TABLE V_MV_FALTANTES (FechaHora VARCHAR(30), IdArticulo VARCHAR(30), Descripcion VARCHAR(60), Usuario VARCHAR(20));
 )";
 
@@ -195,6 +199,26 @@ TEST_F(VentanaConsulta, OrdenPorEncabezado) {
     // A reload keeps the order.
     w->CmdNueva_Click();
     EXPECT_EQ(Filas(*w), (QStringList{"10", "2", "3", "4", "9"}));
+}
+
+TEST_F(VentanaConsulta, NumerosYFechasSeOrdenanPorSuValor) {
+    auto w = Abre("select CODIGO, SALDO, ALTA, NOMBRE from SALDOS");
+    const struct {
+        int columna;  // 1-based, as the header click gives it
+        QStringList nombres;
+    } clics[] = {
+        // The first click sorts descending, the next ascending, and so on.
+        {1, {"Mil", "cien", "DIEZ", "dos", "uno"}},
+        {2, {"Mil", "dos", "DIEZ", "cien", "uno"}},
+        {3, {"uno", "dos", "Mil", "DIEZ", "cien"}},
+        {4, {"cien", "DIEZ", "dos", "Mil", "uno"}},
+    };
+    for (const auto& c : clics) {
+        SCOPED_TRACE(c.columna);
+        w->ListView1_ColumnClick(c.columna);
+        EXPECT_EQ(Filas(*w, 3), c.nombres);
+    }
+    EXPECT_EQ(Filas(*w, 1), (QStringList{"99570.32", "9962.62", "-5", "", "99631.6"}));
 }
 
 TEST_F(VentanaConsulta, FiltroF5ConTextoHostil) {
