@@ -94,10 +94,17 @@ TEST(ModeloConsulta, CumpleConElContratoDeQt) {
     ModeloConsulta m;
     const pruebas::VigiaModelo vigia(&m);
     m.PoneCasillas(true);
-    Carga(m, {{"b", false, 0}, {"A", true, 1}, {"c", false, 2}});
-    const QPersistentModelIndex elegida = m.index(1, 0);
+    m.EmpiezaCarga({"NOMBRE", "SALDO"}, {ClaseColumna::Texto, ClaseColumna::Numero});
+    for (const auto& [nombre, saldo] : {std::pair{"b", "10"}, {"A", "9"}, {"c", ""}}) {
+        m.AgregaCelda(QString::fromLatin1(nombre));
+        m.AgregaCelda(QString::fromLatin1(saldo));
+        m.TerminaFila();
+    }
+    m.TerminaCarga();
+    const QPersistentModelIndex elegida = m.index(1, 0);  // A
     m.Ordena(0, Qt::DescendingOrder);
     m.Ordena(1, Qt::AscendingOrder);
+    EXPECT_EQ(elegida.row(), 1);  // c (empty), A (9), b (10)
     m.PoneMarca(0, true);
     m.InvierteMarcas();
     m.PoneCelda(2, 1, "9");
