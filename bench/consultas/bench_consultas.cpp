@@ -133,7 +133,7 @@ int Ventana(int argc, char** argv) {
     long filas = 0;
     std::unique_ptr<PrimeraPintura> pintura;
     k.alMostrar = [&](Lib_FrmCons3& w) {
-        mostrada = std::chrono::duration<double>(pintura->espera() - t0).count();
+        mostrada = pintura ? std::chrono::duration<double>(pintura->espera() - t0).count() : Segundos(t0);
         filas = w.Modelo().rowCount();
         bytes = w.Modelo().BytesPorFila();
         QLineEdit* caja = w.CajaBusqueda(4)->lineEdit();
