@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <limits>
+#include <numeric>
+#include <random>
 
 using consultas::ClaseColumna;
 using consultas::ClaveFecha;
@@ -204,4 +206,67 @@ TEST(ModeloConsulta, TextosLargosConElMismoComienzo) {
     std::stable_sort(desc.begin(), desc.end(),
                      [](const QString& a, const QString& b) { return a.toCaseFolded() > b.toCaseFolded(); });
     EXPECT_EQ(Columna(m, 0), desc);
+}
+
+TEST(ModeloConsulta, OrdenAlAzarComoLaReferencia) {
+    // Random cells built from a few pieces (so that beginnings repeat), numbers in several
+    // spellings and odd texts; every sort must equal a stable sort by the plain rule, the
+    // previous order deciding between equal cells.
+    std::mt19937 azar(20261212);
+    const QString piezas[] = {"a",
+                              "A",
+                              "b",
+                              "ñ",
+                              "Ñ",
+                              "articulo ",
+                              "ARTICULO ",
+                              "1",
+                              "10",
+                              " ",
+                              "\u00e1",
+                              QString::fromUtf8("\xF0\x90\x90\x80"),
+                              QString::fromUtf8("\xF0\x90\x90\xA8"),
+                              "z"};
+    const char* numeros[] = {
+        "",   "abc", "-0", "0", "1", "1.5", "-2.25", "1e3", "99631.6", "9962.62", "0.1", "10", "1234567890123456789",
+        " 7 "};
+    for (int vuelta = 0; vuelta < 20; ++vuelta) {
+        SCOPED_TRACE(vuelta);
+        const int n = 1 + int(azar() % 200);
+        QStringList textos, cifras;
+        for (int i = 0; i < n; ++i) {
+            QString t;
+            for (int k = int(azar() % 6); k > 0; --k) t += piezas[azar() % std::size(piezas)];
+            textos << t;
+            cifras << QString::fromLatin1(numeros[azar() % std::size(numeros)]);
+        }
+        ModeloConsulta m;
+        m.EmpiezaCarga({"TEXTO", "NUMERO"}, {ClaseColumna::Texto, ClaseColumna::Numero});
+        for (int i = 0; i < n; ++i) {
+            m.AgregaCelda(textos[i]);
+            m.AgregaCelda(cifras[i]);
+            m.TerminaFila();
+        }
+        m.TerminaCarga();
+        std::vector<int> referencia(n);
+        std::iota(referencia.begin(), referencia.end(), 0);
+        for (int paso = 0; paso < 4; ++paso) {
+            const int columna = int(azar() % 2);
+            const bool asc = azar() % 2;
+            const auto clave = [&](int f) {
+                return columna == 0 ? QVariant(textos[f].toCaseFolded()) : QVariant(ClaveNumero(cifras[f]));
+            };
+            std::stable_sort(referencia.begin(), referencia.end(), [&](int a, int b) {
+                const QVariant x = clave(a), y = clave(b);
+                const int c = columna == 0 ? QString::compare(x.toString(), y.toString())
+                                           : (x.toDouble() < y.toDouble() ? -1 : x.toDouble() > y.toDouble());
+                return asc ? c < 0 : c > 0;
+            });
+            m.Ordena(columna, asc ? Qt::AscendingOrder : Qt::DescendingOrder);
+            QStringList esperado, obtenido;
+            for (int f : referencia) esperado << textos[f] + u'|' + cifras[f];
+            for (int r = 0; r < n; ++r) obtenido << m.Celda(r, 0) + u'|' + m.Celda(r, 1);
+            ASSERT_EQ(obtenido, esperado);
+        }
+    }
 }
