@@ -7,6 +7,7 @@
 #include "installer/FrmDir.h"
 #include "installer/busqueda_raices.h"
 #include "platform/mensajes.h"
+#include "platform/ocupado.h"
 #include "platform/red.h"
 #include "platform/rutas.h"
 #include "platform/vbcompat.h"
@@ -267,14 +268,12 @@ void FrmInstaladorExe::CmdUbicar_Click() {
 }
 
 QString FrmInstaladorExe::BuscarArchivo(const QString& ArchivoBuscado, const QString& Acompanante) {
+    const plataforma::Ocupado ocupado(buscando_);
+    if (!ocupado.libre()) return QStringLiteral("No encontrado");
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    buscando_ = true;
     habilitaUbicacion(false);
-    const auto fin = qScopeGuard([this] {
-        buscando_ = false;
-        habilitaUbicacion(true);
-    });
+    const auto fin = qScopeGuard([this] { habilitaUbicacion(true); });
     detenerBusqueda_ = false;
     const QStringList raices = instalador::RaicesBusqueda();
     QString hallado, primero;

@@ -8,7 +8,9 @@
 #include "lookup/lib_frmcons3.h"
 #include "lookup/lib_frmcons3tree.h"
 #include "lookup/sentencia_consulta.h"
+#include "lookup/ventanas_consulta.h"
 #include "platform/mensajes.h"
+#include "platform/ocupado.h"
 #include "platform/rutas.h"
 #include "platform/texto.h"
 #include "platform/vbcompat.h"
@@ -19,29 +21,6 @@
 
 using plataforma::IgualCI;
 using plataforma::TrimBlancos;
-
-namespace {
-
-// Marks a call in progress; a second lookup on the same object while one is shown returns.
-class Ocupada {
-public:
-    explicit Ocupada(bool& b) : b_(b), libre_(!b) {
-        if (libre_)
-            b_ = true;
-        else
-            qWarning("Consulta: ya hay una consulta abierta en este objeto");
-    }
-    ~Ocupada() {
-        if (libre_) b_ = false;
-    }
-    bool libre() const { return libre_; }
-
-private:
-    bool& b_;
-    bool libre_;
-};
-
-}  // namespace
 
 Lib_ClsCons3::Lib_ClsCons3(LectorCfg cfg)
     : cfg_(cfg ? std::move(cfg) : LectorCfg([](const QString& clave) { return Cfg(clave); })) {
@@ -61,8 +40,6 @@ Lib_ClsCons3::~Lib_ClsCons3() {
     Valores.reset();
 }
 
-DB_Dll& Lib_ClsCons3::BaseActiva() { return Base ? *Base : gDB(); }
-
 void Lib_ClsCons3::Muestra(Lib_FrmCons3& w) {
     w.load();
     if (alMostrar) QTimer::singleShot(0, &w, [this, &w] { alMostrar(w); });
@@ -72,9 +49,9 @@ void Lib_ClsCons3::Muestra(Lib_FrmCons3& w) {
 void Lib_ClsCons3::ConsultaSearch(QString SQL, std::shared_ptr<QStringList>& CmpsDevueltos, const QString& Clave,
                                   QString& CampoBusqueda, QString& Where, const QString& SentenciaOpcional,
                                   bool TreeView, const QString& ValoresDefault) {
-    Ocupada guarda(ocupada_);
-    if (!guarda.libre()) return;
-    DB_Dll& base = BaseActiva();
+    const plataforma::Ocupado ocupado(ocupada_);
+    if (!ocupado.libre()) return;
+    DB_Dll& base = consultas::BaseDeConsulta(Base);
     consultas::EntradaConsulta e;
     e.sql = SQL;
     e.where = Where;
@@ -87,8 +64,7 @@ void Lib_ClsCons3::ConsultaSearch(QString SQL, std::shared_ptr<QStringList>& Cmp
         [&base](const QString& sondeo) -> std::optional<QStringList> {
             QString sql = sondeo;
             ado::Recordset rs;
-            base.AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
-            if (rs.State() != ado::adStateOpen) return std::nullopt;
+            if (!consultas::AbreConsulta(base, sql, rs)) return std::nullopt;
             QStringList campos;
             plataforma::SinError([&] {
                 for (int i = 0; i < rs.Fields().Count(); ++i) campos << rs.Fields(i).Name();
@@ -107,16 +83,20 @@ void Lib_ClsCons3::ConsultaSearch(QString SQL, std::shared_ptr<QStringList>& Cmp
 
     if (TreeView) {
         auto w = std::make_unique<Lib_FrmCons3Tree>();
-        w->Base = Base;
-        w->SQL = s.sql;
-        w->CampoDevuelto = CampoDevuelto;
-        w->CheckBoxes = Checks;
+        consultas::EntradaVentana entrada;
+        entrada.Base = Base;
+        entrada.SQL = s.sql;
+        entrada.CampoDevuelto = CampoDevuelto;
+        entrada.CheckBoxes = Checks;
+        w->PoneEntrada(entrada);
         Valores.reset();
         w->load();
         if (alMostrarArbol) QTimer::singleShot(0, w.get(), [this, &w] { alMostrarArbol(*w); });
         w->exec();
-        ValorDevuelto = w->ValorDevuelto;
-        Valores = w->Valores;
+        // A tree hands back no quantities: the class keeps those of the last list.
+        const consultas::SalidaVentana r = w->Salida();
+        ValorDevuelto = r.ValorDevuelto;
+        Valores = r.Valores;
         w->CampoDevuelto.clear();
         CampoDevuelto.clear();
         if (CmpsDevueltos) {
@@ -129,30 +109,31 @@ void Lib_ClsCons3::ConsultaSearch(QString SQL, std::shared_ptr<QStringList>& Cmp
 
     if (gConnString.isEmpty()) gConnString = base.gConnString;
     auto w = std::make_unique<Lib_FrmCons3>();
-    w->Base = Base;
-    w->LeeCfg = cfg_;
-    w->LanzaPrograma = LanzaPrograma;
-    w->CarpetaAnchos = CarpetaAnchos;
-    w->StkNivel1 = StkNivel1;
-    w->StkNivel2 = StkNivel2;
-    w->StkNivel3 = StkNivel3;
-    w->StkNivel4 = StkNivel4;
-    w->MuestraStock = MuestraStock;
-    w->CfgUsaConsultaLIKE = UsaConsultaLike;
-    w->OrdenarPorLwv = consultas::OrdenaLaLista(s.sql);
-    w->FiltroInicial = Clave;
-    w->CampoBusqueda = s.campoBusqueda;
-    w->SQL = s.sql;
-    w->gConnString = gConnString;
-    w->CampoDevuelto = CampoDevuelto;
-    w->CheckBoxes = Checks;
-    w->UsaCantidades = UsaCantidades;
-    w->ValoresDefault = ValoresDefault;
+    consultas::EntradaLista entrada;
+    entrada.Base = Base;
+    entrada.LeeCfg = cfg_;
+    entrada.LanzaPrograma = LanzaPrograma;
+    entrada.CarpetaAnchos = CarpetaAnchos;
+    entrada.StkNivel1 = StkNivel1;
+    entrada.StkNivel2 = StkNivel2;
+    entrada.StkNivel3 = StkNivel3;
+    entrada.StkNivel4 = StkNivel4;
+    entrada.MuestraStock = MuestraStock;
+    entrada.CfgUsaConsultaLIKE = UsaConsultaLike;
+    entrada.OrdenarPorLwv = consultas::OrdenaLaLista(s.sql);
+    entrada.FiltroInicial = Clave;
+    entrada.CampoBusqueda = s.campoBusqueda;
+    entrada.SQL = s.sql;
+    entrada.gConnString = gConnString;
+    entrada.CampoDevuelto = CampoDevuelto;
+    entrada.CheckBoxes = Checks;
+    entrada.UsaCantidades = UsaCantidades;
+    entrada.ValoresDefault = ValoresDefault;
+    // The class's own Valores and Cantidades are released; the window makes new ones as it loads.
     Valores.reset();
     Cantidades.reset();
-    w->CmpsDevueltos = CmpsDevueltos;
-    w->Valores = Valores;
-    w->Cantidades = Cantidades;
+    entrada.CmpsDevueltos = CmpsDevueltos;
+    w->PoneEntrada(entrada);
     if (Checks) {
         w->load();
         // Rows pre-checked from ValoresDefault stay checked: they match whole values only.
@@ -160,9 +141,10 @@ void Lib_ClsCons3::ConsultaSearch(QString SQL, std::shared_ptr<QStringList>& Cmp
             for (int r = 0; r < w->Modelo().rowCount(); ++r) w->Modelo().PoneMarca(r, false);
     }
     Muestra(*w);
-    Valores = w->Valores;
-    Cantidades = w->Cantidades;
-    ValorDevuelto = w->ValorDevuelto;
+    const consultas::SalidaVentana r = w->Salida();
+    Valores = r.Valores;
+    Cantidades = r.Cantidades;
+    ValorDevuelto = r.ValorDevuelto;
     w->CampoDevuelto.clear();
     CampoDevuelto.clear();
     if (CmpsDevueltos) {
@@ -177,23 +159,25 @@ void Lib_ClsCons3::ConsultaSearch(QString SQL, std::shared_ptr<QStringList>& Cmp
 QString Lib_ClsCons3::Selector(const QString& Titulo, const QStringList& filas, const std::vector<bool>& marcas,
                                int largo, bool casillas, bool devuelveFila) {
     auto w = std::make_unique<Lib_FrmCons3>();
-    w->Base = Base;
-    w->CarpetaAnchos = CarpetaAnchos;
+    consultas::EntradaLista e;
+    e.Base = Base;
+    e.CarpetaAnchos = CarpetaAnchos;
+    e.OrdenarPorLwv = true;
+    e.CampoDevuelto = Titulo;
+    e.CheckBoxes = casillas;
+    // With no statement the load only prepares the window; the options are put in afterwards.
+    w->PoneEntrada(e);
     w->load();
-    w->OrdenarPorLwv = true;
-    w->SQL.clear();
-    w->gConnString.clear();
-    w->CampoDevuelto = Titulo;
-    w->CheckBoxes = casillas;
     w->PoneOpciones(Titulo, filas, marcas, consultas::AnchoSelector(largo, w->PantallaTwips()));
     Muestra(*w);
+    const consultas::SalidaVentana salida = w->Salida();
     QString r;
     if (casillas) {
-        Valores = w->Valores;
+        Valores = salida.Valores;
     } else {
-        r = w->ValorDevuelto.toString();
+        r = salida.ValorDevuelto.toString();
         // Without a title there is no column to return by name: the chosen row is the answer.
-        if (devuelveFila && TrimBlancos(Titulo).isEmpty() && w->Valores && w->FilaSeleccionada() >= 0)
+        if (devuelveFila && TrimBlancos(Titulo).isEmpty() && salida.Valores && w->FilaSeleccionada() >= 0)
             r = w->Modelo().Celda(w->FilaSeleccionada(), 0);
     }
     w->unload();
@@ -201,8 +185,8 @@ QString Lib_ClsCons3::Selector(const QString& Titulo, const QStringList& filas, 
 }
 
 QString Lib_ClsCons3::CheckOpciones(const QString& Titulo, std::shared_ptr<QStringList>, const QStringList& Opc) {
-    Ocupada guarda(ocupada_);
-    if (!guarda.libre()) return {};
+    const plataforma::Ocupado ocupado(ocupada_);
+    if (!ocupado.libre()) return {};
     QStringList filas;
     std::vector<bool> marcas;
     int largo = Titulo.size();
@@ -221,8 +205,8 @@ QString Lib_ClsCons3::CheckOpciones(const QString& Titulo, std::shared_ptr<QStri
 }
 
 QString Lib_ClsCons3::MenuOpciones(const QString& Titulo, const QStringList& Opc) {
-    Ocupada guarda(ocupada_);
-    if (!guarda.libre()) return {};
+    const plataforma::Ocupado ocupado(ocupada_);
+    if (!ocupado.libre()) return {};
     int largo = Titulo.size();
     for (const QString& o : Opc) largo = std::max<int>(largo, o.size());
     return Selector(Titulo, Opc, {}, largo, false, true);
@@ -233,8 +217,8 @@ QString Lib_ClsCons3::MenuOpciones(const QString& Titulo, std::initializer_list<
 }
 
 QString Lib_ClsCons3::ConsultaDesdeArchivo(const QString& Titulo, const QString& QueArchivo, const QString&) {
-    Ocupada guarda(ocupada_);
-    if (!guarda.libre()) return {};
+    const plataforma::Ocupado ocupado(ocupada_);
+    if (!ocupado.libre()) return {};
     const QString ruta = QString(QueArchivo).replace(u'\\', u'/');
     QStringList lineas;
     // A list of options: a device, a pipe or anything this large is not one, and is not read.

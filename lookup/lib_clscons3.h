@@ -69,7 +69,6 @@ public:
     DB_Dll* Base = nullptr;  // gDB when null
 
 private:
-    DB_Dll& BaseActiva();
     QString Selector(const QString& Titulo, const QStringList& filas, const std::vector<bool>& marcas, int largo,
                      bool casillas, bool devuelveFila);
     void Muestra(Lib_FrmCons3& w);

@@ -41,57 +41,6 @@ using plataforma::TrimBlancos;
 
 namespace consultas {
 
-QFrame* ArmaBarraInferior(QWidget* ventana, QPushButton** aceptar, QPushButton** cancelar, QPushButton** nueva) {
-    auto* marco = new QFrame(ventana);
-    marco->setObjectName(QStringLiteral("Frame1"));
-    auto* abajo = new QHBoxLayout(marco);
-    abajo->setContentsMargins(0, 0, 0, 0);
-    const std::pair<QPushButton**, const char*> botones[] = {
-        {aceptar, "CmdAceptar"}, {cancelar, "CmdCancelar"}, {nueva, "CmdNueva"}};
-    const QString textos[] = {QStringLiteral("&Aceptar"), QStringLiteral("&Cancelar"),
-                              QStringLiteral("&Nueva Busqueda")};
-    for (int i = 0; i < 3; ++i) {
-        auto* b = new QPushButton(textos[i], marco);
-        b->setObjectName(QString::fromLatin1(botones[i].second));
-        // Enter belongs to the list and the search boxes, not to a default button.
-        b->setAutoDefault(false);
-        b->setDefault(false);
-        if (i > 0) abajo->addStretch(1);
-        abajo->addWidget(b);
-        *botones[i].first = b;
-    }
-    return marco;
-}
-
-int CodigoTecla(int teclaQt, Qt::KeyboardModifiers modificadores, int* shift) {
-    if (shift) {
-        *shift = (modificadores & Qt::ShiftModifier ? 1 : 0) | (modificadores & Qt::ControlModifier ? 2 : 0) |
-                 (modificadores & Qt::AltModifier ? 4 : 0);
-    }
-    const bool teclado = modificadores & Qt::KeypadModifier;
-    if (teclaQt >= Qt::Key_0 && teclaQt <= Qt::Key_9) return teclado ? 96 + (teclaQt - Qt::Key_0) : teclaQt;
-    if (teclaQt >= Qt::Key_A && teclaQt <= Qt::Key_Z) return teclaQt;
-    if (teclaQt >= Qt::Key_F1 && teclaQt <= Qt::Key_F24) return 112 + (teclaQt - Qt::Key_F1);
-    switch (teclaQt) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Escape: return 27;
-    default: return 0;
-    }
-}
-
 int NivelStock(double puntoPedido, double stock) {
     if (puntoPedido == 0 && stock > 0) return 1;
     if (puntoPedido > 0 && stock > puntoPedido) return 2;
@@ -235,11 +184,6 @@ Lib_FrmCons3::~Lib_FrmCons3() {
     qDeleteAll(cajas);
 }
 
-DB_Dll& Lib_FrmCons3::BaseActiva() {
-    if (Base) return *Base;
-    return UsarUDBC ? gDBUdbc() : gDB();
-}
-
 double Lib_FrmCons3::TwipsPorPixel() const {
     const int dpi = logicalDpiX();
     return dpi > 0 ? 1440.0 / dpi : 15.0;
@@ -286,12 +230,11 @@ void Lib_FrmCons3::Form_Load() {
 
     ado::Recordset rs;
     DB_Dll& base = BaseActiva();
-    base.AbrirRecordset(SQL, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+    // A statement that failed leaves no columns and no rows; its error was already shown.
+    const bool abierto = AbreConsulta(base, SQL, rs);
     // The rows are read as they are walked; the error box of a failed statement keeps its cursor.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     modelo_->PoneCasillas(CheckBoxes);
-    // A statement that failed leaves no columns and no rows; its error was already shown.
-    const bool abierto = rs.State() == ado::adStateOpen;
     std::vector<std::pair<QString, std::pair<int, int>>> campos;
     if (abierto) {
         if (plataforma::Paso(
@@ -310,6 +253,7 @@ void Lib_FrmCons3::Form_Load() {
     const bool sqlArticulos =
         ContieneCI(SQL, QStringLiteral("V_MA_ARTICULOS")) || ContieneCI(SQL, QStringLiteral("STK_MA_ARTICULOS"));
     QStringList titulos;
+    std::vector<ClaseColumna> clases;
     anchosTwips_.clear();
     camposCajas_.clear();
     const QFontMetrics fm(font());
@@ -326,6 +270,9 @@ void Lib_FrmCons3::Form_Load() {
             }
         }
         titulos << titulo;
+        clases.push_back(DB_Dll::ADONumeric(tipo.first) || DB_Dll::ADOCurrency(tipo.first) ? ClaseColumna::Numero
+                         : DB_Dll::adodate(tipo.first)                                     ? ClaseColumna::Fecha
+                                                                                           : ClaseColumna::Texto);
         camposCajas_ << nombre;
         anchosTwips_ << fm.horizontalAdvance(QString(letras, u'X')) * TwipsPorPixel();
     }
@@ -334,7 +281,7 @@ void Lib_FrmCons3::Form_Load() {
     // Rows.
     if (abierto) {
         const Tarnel2Utilidades util;
-        modelo_->EmpiezaCarga(titulos);
+        modelo_->EmpiezaCarga(titulos, clases);
         const int n = static_cast<int>(campos.size());
         const int iPedido = esArticulos_ ? rs.Fields().IndiceDe(QStringLiteral("PUNTOPEDIDO")) : -1;
         const int iStock = esArticulos_ ? rs.Fields().IndiceDe(QStringLiteral("Stock")) : -1;
@@ -347,37 +294,41 @@ void Lib_FrmCons3::Form_Load() {
             if (v.isNull() || !v.isValid()) return 0.0;
             return v.typeId() == QMetaType::QString ? util.TextoAMoneda(v.toString()) : v.toDouble();
         };
-        const auto leer = [&] {
-            while (!rs.Eof()) {
-                int nivel = 0;
-                if (colorea && iPedido >= 0 && iStock >= 0) {
-                    const int k = NivelStock(numero(iPedido), numero(iStock));
-                    if (colores[k - 1].isValid()) nivel = k;
-                }
-                bool marcada = false;
-                if (iDevuelto >= 0)
-                    marcada = EnValoresDefault(ValoresDefault,
-                                               util.TextoRecortado(util.ValorCampo(rs.Fields(iDevuelto).Value())));
-                for (int j = 0; j < n; ++j) {
-                    // TextoRecortado's text (the item's also trimmed on the left), without copies.
-                    const QVariant v = rs.Fields(j).Value();
-                    const QString t = v.isValid() && !v.isNull() ? v.toString() : QString();
-                    QStringView celda(t);
-                    while (!celda.isEmpty() && celda.back() == u' ') celda.chop(1);
-                    if (j == 0)
-                        while (!celda.isEmpty() && celda.front() == u' ') celda = celda.sliced(1);
-                    modelo_->AgregaCelda(celda);
-                }
-                modelo_->TerminaFila(marcada, nivel);
-                rs.MoveNext();
+        const auto fila = [&] {
+            int nivel = 0;
+            if (colorea && iPedido >= 0 && iStock >= 0) {
+                const int k = NivelStock(numero(iPedido), numero(iStock));
+                if (colores[k - 1].isValid()) nivel = k;
             }
+            bool marcada = false;
+            if (iDevuelto >= 0)
+                marcada = EnValoresDefault(ValoresDefault,
+                                           util.TextoRecortado(util.ValorCampo(rs.Fields(iDevuelto).Value())));
+            for (int j = 0; j < n; ++j) {
+                // TextoRecortado's text (the item's also trimmed on the left), without copies.
+                const QVariant v = rs.Fields(j).Value();
+                const QString t = v.isValid() && !v.isNull() ? v.toString() : QString();
+                QStringView celda(t);
+                while (!celda.isEmpty() && celda.back() == u' ') celda.chop(1);
+                if (j == 0)
+                    while (!celda.isEmpty() && celda.front() == u' ') celda = celda.sliced(1);
+                modelo_->AgregaCelda(celda);
+            }
+            modelo_->TerminaFila(marcada, nivel);
         };
-        // A row that fails ends the reading; what was read stays.
-        plataforma::SinError(leer);
+        // A read error is shown; whatever the answer, the rows read stay in the list (a retry reads
+        // them all again) and the load goes on.
+        LeeFilas(
+            base, SQL, rs, rutina,
+            [&] {
+                modelo_->TerminaCarga();
+                modelo_->EmpiezaCarga(titulos, clases);
+            },
+            fila);
         modelo_->TerminaCarga();
         base.CierraRecordset(&rs);
     } else {
-        modelo_->EmpiezaCarga(titulos);
+        modelo_->EmpiezaCarga(titulos, clases);
         modelo_->TerminaCarga();
     }
     AplicaAnchos();
@@ -536,20 +487,20 @@ void Lib_FrmCons3::BorraCaracter() {
     caja->lineEdit()->end(false);
 }
 
-void Lib_FrmCons3::Cantidad(int k, int s) {
+void Lib_FrmCons3::Cantidad(int tecla, Qt::KeyboardModifiers modificadores) {
     const int fila = FilaSeleccionada();
     if (fila < 0) throw ErrorApp(91, QStringLiteral("Object variable or With block variable not set"));
     const int q = IndiceColumna(kCantidad) - 1;
     if (q < 1) throw ErrorApp(35600, QStringLiteral("Index out of bounds"));
     const Tarnel2Utilidades util;
     const QString celda = modelo_->Celda(fila, q);
-    if (k == 45 && s == 1) {
+    if (tecla == Qt::Key_Insert && modificadores == Qt::ShiftModifier) {
         const auto r = plataforma::InputBox(QStringLiteral("Ingrese la Cantidad del Articulo..."),
                                             QStringLiteral("Carga de Datos"), celda);
         if (!r) return;  // cancelled: the quantity stays as it was
         modelo_->PoneCelda(fila, q, QString::number(util.TextoAMoneda(*r), 'f', 2));
         modelo_->PoneMarca(fila, true);
-    } else if (k == 45) {
+    } else if (tecla == Qt::Key_Insert) {
         modelo_->PoneCelda(fila, q, QString::number(util.TextoAMoneda(celda) + 1, 'f', 1));
         modelo_->PoneMarca(fila, true);
     } else {
@@ -563,39 +514,35 @@ void Lib_FrmCons3::Cantidad(int k, int s) {
     }
 }
 
-bool Lib_FrmCons3::ListView1_KeyDown(int k, int s, const QString& texto) {
-    if (k == 32 && CheckBoxes) return false;  // the view toggles the mark itself
-    if (k == 13) {
+bool Lib_FrmCons3::ListView1_KeyDown(int tecla, Qt::KeyboardModifiers modificadores, const QString& texto) {
+    const Qt::KeyboardModifiers m = Modificadores(modificadores);
+    if (tecla == Qt::Key_Space && CheckBoxes) return false;  // the view toggles the mark itself
+    if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
         CmdAceptar_Click();
         return true;
     }
-    if (UsaCantidades && ((k == 45 && (s == 1 || s == 0)) || (k == 46 && s == 0))) {
-        plataforma::Paso([&] { Cantidad(k, s); },
+    const bool sinNada = m == Qt::NoModifier;
+    if (UsaCantidades &&
+        ((tecla == Qt::Key_Insert && (sinNada || m == Qt::ShiftModifier)) || (tecla == Qt::Key_Delete && sinNada))) {
+        plataforma::Paso([&] { Cantidad(tecla, m); },
                          [](const ErrorRegistro& e) { return Respuesta(e, QStringLiteral("ListView1_KeyDown")); });
         return true;
     }
-    if (k >= 65 && k <= 90) {
-        AgregaCaracter(QString(QChar(k)));
+    // Letters and digits, of the keypad too, go to the search box as capitals and digits.
+    if ((tecla >= Qt::Key_A && tecla <= Qt::Key_Z) || (tecla >= Qt::Key_0 && tecla <= Qt::Key_9)) {
+        AgregaCaracter(QString(QChar(tecla)));
         return true;
     }
-    if (k >= 48 && k <= 57) {
-        AgregaCaracter(QString(QChar(k)));
-        return true;
-    }
-    if (k >= 96 && k <= 105) {
-        AgregaCaracter(QString(QChar(u'0' + (k - 96))));
-        return true;
-    }
-    if (k == 32) {
+    if (tecla == Qt::Key_Space) {
         AgregaCaracter(QStringLiteral(" "));
         return true;
     }
-    if (k == 8) {
+    if (tecla == Qt::Key_Backspace) {
         BorraCaracter();
         return true;
     }
     // Letters outside A-Z (Ñ, accented vowels) of Spanish keyboards.
-    if (k == 0 && texto.size() == 1 && texto[0].isLetter()) {
+    if (texto.size() == 1 && texto[0].isLetter()) {
         AgregaCaracter(texto.toUpper());
         return true;
     }
@@ -672,8 +619,8 @@ void Lib_FrmCons3::CmdNuevo_Click() {
 
 void Lib_FrmCons3::CmdTodos_Click() { modelo_->InvierteMarcas(); }
 
-bool Lib_FrmCons3::CmbSearch_KeyDown(int i, int k) {
-    if (k == 116) {
+bool Lib_FrmCons3::CmbSearch_KeyDown(int i, int tecla) {
+    if (tecla == Qt::Key_F5) {
         // Options given by a picker have no statement to filter.
         if (TrimBlancos(sqlInicial_).isEmpty()) return true;
         QComboBox* caja = CajaBusqueda(i);
@@ -687,15 +634,15 @@ bool Lib_FrmCons3::CmbSearch_KeyDown(int i, int k) {
         Form_Load();
         return true;
     }
-    if (k == 40 || k == 38 || k == 34 || k == 33) {
+    if (VaALasFilas(tecla)) {
         lista_->setFocus();
         return true;
     }
     return false;
 }
 
-bool Lib_FrmCons3::Form_KeyDown(int k) {
-    if (k != 123 || !esArticulos_) return false;
+bool Lib_FrmCons3::Form_KeyDown(int tecla) {
+    if (tecla != Qt::Key_F12 || !esArticulos_) return false;
     const int fila = FilaSeleccionada();
     if (fila < 0) return true;
     const QString codigo = CeldaPorColumna(fila, IndiceColumna(QStringLiteral("idarticulo")));
@@ -733,15 +680,14 @@ void Lib_FrmCons3::PoneOpciones(const QString& titulo, const QStringList& filas,
 bool Lib_FrmCons3::eventFilter(QObject* objeto, QEvent* evento) {
     if (evento->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(evento);
-        int s = 0;
-        const int k = CodigoTecla(ke->key(), ke->modifiers(), &s);
+        const int tecla = ke->key();
         // F12 on article lists, wherever the focus is.
-        if (k == 123 && esArticulos_ && Form_KeyDown(k)) return true;
+        if (tecla == Qt::Key_F12 && esArticulos_ && Form_KeyDown(tecla)) return true;
         if (objeto == lista_) {
-            if (ListView1_KeyDown(k, s, ke->text())) return true;
+            if (ListView1_KeyDown(tecla, ke->modifiers(), ke->text())) return true;
         } else {
             for (int i = 0; i < cajas_.size(); ++i)
-                if (objeto == cajas_[i] || objeto == cajas_[i]->lineEdit()) return CmbSearch_KeyDown(i, k);
+                if (objeto == cajas_[i] || objeto == cajas_[i]->lineEdit()) return CmbSearch_KeyDown(i, tecla);
         }
     } else if (evento->type() == QEvent::FocusIn || evento->type() == QEvent::FocusOut) {
         // The box takes the focus for its line edit.

@@ -2,6 +2,7 @@
 // The list lookup window: rows of a statement (or of the pickers' options), incremental
 // search, F5 filters, check marks and the values handed back to the lookup class.
 #include "lookup/modelo_consulta.h"
+#include "lookup/ventanas_consulta.h"
 
 #include <QDialog>
 #include <QString>
@@ -22,10 +23,6 @@ class QWidget;
 
 namespace consultas {
 
-// Old key codes of a Qt key (A-Z 65-90, digits 48-57, keypad digits 96-105, Backspace 8,
-// Space 32, Enter 13, Insert 45, Delete 46, F1-F24 112-135, arrows and pages 33-40); 0 when
-// none. `shift` gets the old shift mask (Shift 1, Ctrl 2, Alt 4).
-int CodigoTecla(int teclaQt, Qt::KeyboardModifiers modificadores, int* shift = nullptr);
 // The stock level of an article row: 1..4.
 int NivelStock(double puntoPedido, double stock);
 // A stored colour number (blue in the high byte) as a colour; none for a blank text or a
@@ -37,47 +34,18 @@ bool EnValoresDefault(const QString& valoresDefault, const QString& valor);
 // The table after the first "from" of a statement ("" without one).
 QString TablaDeSentencia(const QString& sql);
 
-// The bottom bar both lookup windows share: Aceptar, Cancelar and Nueva Busqueda spread over
-// a frame named Frame1.
-QFrame* ArmaBarraInferior(QWidget* ventana, QPushButton** aceptar, QPushButton** cancelar, QPushButton** nueva);
-
 }  // namespace consultas
 
-class Lib_FrmCons3 : public QDialog {
+// The public variables are those of the two bases: what the lookup class hands in and what it
+// takes back.
+class Lib_FrmCons3 : public QDialog, public consultas::EntradaLista, public consultas::SalidaVentana {
     Q_OBJECT
 public:
     explicit Lib_FrmCons3(QWidget* padre = nullptr);
     ~Lib_FrmCons3() override;
 
-    // ---- Public variables, in the window's order ----
-    QVariant StkNivel1, StkNivel2, StkNivel3, StkNivel4;
-    QString MuestraStock;
-    QString SQL;
-    QString CampoDevuelto;
-    std::shared_ptr<QStringList> CmpsDevueltos;
-    bool CheckBoxes = false;
-    QString gConnString;  // never read
-    QVariant ValorDevuelto;
-    QString FiltroInicial;
-    QString CampoBusqueda;  // never read
-    bool OrdenarPorLwv = false;
-    std::shared_ptr<QStringList> Valores;
-    std::shared_ptr<QStringList> Cantidades;
-    bool UsaCantidades = false;
-    QString ValoresDefault;
-    bool CfgUsaConsultaLIKE = false;
-    bool GrabarCfg = false;
-    bool UsarUDBC = false;
-
-    // ---- Seams ----
-    // Configuration rows (the price captions); empty reads them through Cfg.
-    std::function<QString(const QString&)> LeeCfg;
-    // Starts a maintenance program (key, parameter); empty uses MenuExes.
-    std::function<void(const QString&, const QString&)> LanzaPrograma;
-    // Folder of the column-width file (the program folder when empty).
-    QString CarpetaAnchos;
-    // Connection used (gDB, or gDBUdbc with UsarUDBC, when null).
-    DB_Dll* Base = nullptr;
+    void PoneEntrada(const consultas::EntradaLista& entrada) { static_cast<consultas::EntradaLista&>(*this) = entrada; }
+    consultas::SalidaVentana Salida() const { return *this; }
 
     // Runs the load once (the window is loaded before it is shown or its rows are walked).
     void load();
@@ -101,11 +69,12 @@ public:
     void CmdNuevo_Click();
     void CmdTodos_Click();
     void ListView1_ColumnClick(int columna);  // 1-based
-    // True when the key was used. `texto` is the typed character, when any.
-    bool ListView1_KeyDown(int k, int s, const QString& texto = {});
+    // Keys are Qt's (Qt::Key_Insert ...). True when the key was used. `texto` is the typed
+    // character, when any.
+    bool ListView1_KeyDown(int tecla, Qt::KeyboardModifiers modificadores = {}, const QString& texto = {});
     void CmbSearch_Change(int i);
-    bool CmbSearch_KeyDown(int i, int k);
-    bool Form_KeyDown(int k);
+    bool CmbSearch_KeyDown(int i, int tecla);
+    bool Form_KeyDown(int tecla);
 
     // ---- Pickers ----
     // One column captioned `titulo` holding `filas`; the window `anchoTwips` wide.
@@ -138,14 +107,14 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
-    DB_Dll& BaseActiva();
+    DB_Dll& BaseActiva() { return consultas::BaseDeConsulta(Base, UsarUDBC); }
     void AgregaCaracter(const QString& c);
     void BorraCaracter();
     void UbicaCajas();
     void AplicaOrden();
     void AplicaAnchos();
     QString CeldaPorColumna(int fila, int c) const;  // c 1-based, 0 gives ""
-    void Cantidad(int k, int s);
+    void Cantidad(int tecla, Qt::KeyboardModifiers modificadores);
 
     consultas::ModeloConsulta* modelo_;
     QLabel* Label1;

@@ -4,7 +4,6 @@
 #include "foundation/common/manejaerror.h"
 #include "foundation/common/utilidades.h"
 #include "foundation/data/db_dll.h"
-#include "lookup/lib_frmcons3.h"
 #include "lookup/sentencia_consulta.h"
 #include "platform/errores.h"
 #include "platform/vbcompat.h"
@@ -22,124 +21,9 @@
 #include <QVBoxLayout>
 
 using plataforma::ContieneCI;
-using plataforma::ErrorApp;
 using plataforma::ErrorRegistro;
 using plataforma::IgualCI;
 using plataforma::TrimBlancos;
-
-namespace consultas {
-
-ModeloArbol::ModeloArbol(QObject* padre) : QAbstractItemModel(padre) { Reinicia(); }
-
-void ModeloArbol::Reinicia() {
-    beginResetModel();
-    nodos_.clear();
-    porClave_.clear();
-    Nodo_ raiz;
-    raiz.clave = QStringLiteral("A");
-    raiz.texto = QStringLiteral("Consulta...");
-    nodos_.push_back(raiz);
-    porClave_.insert(raiz.clave.toCaseFolded(), 0);
-    endResetModel();
-}
-
-QString ModeloArbol::ClavePadrePorPrefijo(const QString& clave) const {
-    const QString c = clave.toCaseFolded();
-    for (qsizetype n = c.size() - 1; n >= 1; --n) {
-        const auto it = porClave_.constFind(c.left(n));
-        if (it != porClave_.constEnd()) return nodos_[*it].clave;
-    }
-    return QStringLiteral("A");
-}
-
-int ModeloArbol::Agrega(const QString& clavePadre, const QString& clave, const QString& texto) {
-    const QString c = clave.toCaseFolded();
-    if (porClave_.contains(c)) throw ErrorApp(35602, QStringLiteral("Key is not unique in collection"));
-    const auto it = porClave_.constFind(clavePadre.toCaseFolded());
-    if (it == porClave_.constEnd()) throw ErrorApp(35601, QStringLiteral("Element not found"));
-    const int padre = *it;
-    const int fila = static_cast<int>(nodos_[padre].hijos.size());
-    beginInsertRows(IndiceDe(padre), fila, fila);
-    Nodo_ n;
-    n.clave = clave;
-    n.texto = texto;
-    n.padre = padre;
-    n.fila = fila;
-    const int id = static_cast<int>(nodos_.size());
-    nodos_.push_back(n);
-    nodos_[padre].hijos.push_back(id);
-    porClave_.insert(c, id);
-    endInsertRows();
-    return id;
-}
-
-QModelIndex ModeloArbol::IndiceDe(int nodo) const {
-    if (nodo < 0 || nodo >= Cantidad()) return {};
-    return createIndex(nodo == 0 ? 0 : nodos_[nodo].fila, 0, quintptr(nodo));
-}
-
-QModelIndex ModeloArbol::index(int fila, int columna, const QModelIndex& padre) const {
-    if (columna != 0) return {};
-    if (!padre.isValid()) return fila == 0 ? createIndex(0, 0, quintptr(0)) : QModelIndex();
-    const Nodo_& p = nodos_[Nodo(padre)];
-    if (fila < 0 || fila >= int(p.hijos.size())) return {};
-    return createIndex(fila, 0, quintptr(p.hijos[fila]));
-}
-
-QModelIndex ModeloArbol::parent(const QModelIndex& hijo) const {
-    const int n = Nodo(hijo);
-    if (n <= 0) return {};
-    return IndiceDe(nodos_[n].padre);
-}
-
-int ModeloArbol::rowCount(const QModelIndex& padre) const {
-    if (!padre.isValid()) return 1;
-    return static_cast<int>(nodos_[Nodo(padre)].hijos.size());
-}
-
-int ModeloArbol::columnCount(const QModelIndex&) const { return 1; }
-
-QVariant ModeloArbol::data(const QModelIndex& indice, int rol) const {
-    const int n = Nodo(indice);
-    if (n < 0) return {};
-    if (rol == Qt::DisplayRole) return nodos_[n].texto;
-    if (rol == Qt::CheckStateRole && casillas_) return nodos_[n].marcada ? Qt::Checked : Qt::Unchecked;
-    return {};
-}
-
-bool ModeloArbol::setData(const QModelIndex& indice, const QVariant& valor, int rol) {
-    if (rol != Qt::CheckStateRole || !casillas_ || Nodo(indice) < 0) return false;
-    PoneMarca(Nodo(indice), valor.toInt() == Qt::Checked);
-    return true;
-}
-
-Qt::ItemFlags ModeloArbol::flags(const QModelIndex& indice) const {
-    if (!indice.isValid()) return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (casillas_) f |= Qt::ItemIsUserCheckable;
-    return f;
-}
-
-void ModeloArbol::PoneMarca(int nodo, bool marcada) {
-    // Every depth below the node follows it.
-    std::vector<int> pendientes{nodo};
-    while (!pendientes.empty()) {
-        const int n = pendientes.back();
-        pendientes.pop_back();
-        nodos_[n].marcada = marcada;
-        const QModelIndex i = IndiceDe(n);
-        Q_EMIT dataChanged(i, i, {Qt::CheckStateRole});
-        pendientes.insert(pendientes.end(), nodos_[n].hijos.begin(), nodos_[n].hijos.end());
-    }
-}
-
-void ModeloArbol::PoneCasillas(bool c) {
-    beginResetModel();
-    casillas_ = c;
-    endResetModel();
-}
-
-}  // namespace consultas
 
 using namespace consultas;
 
@@ -191,8 +75,6 @@ Lib_FrmCons3Tree::~Lib_FrmCons3Tree() {
     delete CmbSearch;
 }
 
-DB_Dll& Lib_FrmCons3Tree::BaseActiva() { return Base ? *Base : gDB(); }
-
 QString Lib_FrmCons3Tree::SentenciaFamilias() {
     return QStringLiteral("SELECT     TOP 100 PERCENT IdFamilia, Descripcion, ") +
            QStringLiteral("(SELECT     TOP 1 idfamilia FROM @Admin_v_ta_familias a  ") +
@@ -235,16 +117,21 @@ void Lib_FrmCons3Tree::Arma(bool familias) {
     // With nothing chosen, Aceptar takes the root (an empty code).
     SeleccionaNodo(0);
     if (familias) SQL = SentenciaFamilias();
-    DB_Dll& base = BaseActiva();
+    DB_Dll& base = BaseDeConsulta(Base);
     ado::Recordset rs;
-    QString sql = SQL;
-    base.AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
-    SQL = sql;
-    if (rs.State() != ado::adStateOpen) return;
+    if (!AbreConsulta(base, SQL, rs)) return;
+    const QString rutina = familias ? QStringLiteral("ArmarTreeVFamilias") : QStringLiteral("ArmarTreeVAutomatico");
     QVector<QVector<QVariant>> filas;
-    plataforma::SinError([&] {
-        if (!(rs.Bof() && rs.Eof())) filas = rs.GetRows();
-    });
+    const auto fila = [&] {
+        QVector<QVariant> valores;
+        for (int j = 0; j < rs.Fields().Count(); ++j) valores << rs.Fields(j).Value();
+        filas << valores;
+    };
+    // A read error is shown: 5 builds the tree from the rows read, any other answer leaves the
+    // root alone.
+    if (LeeFilas(
+            base, SQL, rs, rutina, [&] { filas.clear(); }, fila) == plataforma::Seguir::Salir)
+        filas.clear();
     base.CierraRecordset(&rs);
     AgregaFilas(filas, familias);
     TreeV->expand(modelo_->IndiceDe(0));
@@ -291,8 +178,8 @@ void Lib_FrmCons3Tree::CmbSearch_Change(int) {
     }
 }
 
-bool Lib_FrmCons3Tree::CmbSearch_KeyDown(int, int k) {
-    if (k == 116) {
+bool Lib_FrmCons3Tree::CmbSearch_KeyDown(int, int tecla) {
+    if (tecla == Qt::Key_F5) {
         sqlCola_.clear();
         const FiltroLista f = ArmaFiltroArbol(SQL, sqlBase_, CmbSearch->currentText());
         sqlCola_ = f.sqlCola;
@@ -302,7 +189,7 @@ bool Lib_FrmCons3Tree::CmbSearch_KeyDown(int, int k) {
         Form_Load();
         return true;
     }
-    if (k == 40 || k == 38 || k == 34 || k == 33) {
+    if (VaALasFilas(tecla)) {
         TreeV->setFocus();
         return true;
     }
@@ -310,7 +197,7 @@ bool Lib_FrmCons3Tree::CmbSearch_KeyDown(int, int k) {
 }
 
 QString Lib_FrmCons3Tree::Busca(const QString& tabla, const QString& columna, const QString& codigo, bool* encontrado) {
-    DB_Dll& base = BaseActiva();
+    DB_Dll& base = BaseDeConsulta(Base);
     ado::Recordset rs;
     *encontrado = base.ExisteEnTabla(tabla, codigo, columna, &rs, 8, QString(), true);
     QString valor;
@@ -378,7 +265,7 @@ void Lib_FrmCons3Tree::unload() {
 bool Lib_FrmCons3Tree::eventFilter(QObject* objeto, QEvent* evento) {
     if (evento->type() == QEvent::KeyPress && (objeto == CmbSearch || objeto == CmbSearch->lineEdit())) {
         auto* ke = static_cast<QKeyEvent*>(evento);
-        if (CmbSearch_KeyDown(0, CodigoTecla(ke->key(), ke->modifiers()))) return true;
+        if (CmbSearch_KeyDown(0, ke->key())) return true;
     } else if (evento->type() == QEvent::MouseButtonDblClick && objeto == TreeV->viewport()) {
         CmdAceptar_Click();
         return true;

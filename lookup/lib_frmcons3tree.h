@@ -1,9 +1,10 @@
 #pragma once
 // The tree lookup window: codes nested by prefix (or the product families), incremental
 // search, F5 filter on the description and the code(s) handed back.
-#include <QAbstractItemModel>
+#include "lookup/modelo_arbol.h"
+#include "lookup/ventanas_consulta.h"
+
 #include <QDialog>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -11,86 +12,24 @@
 #include <memory>
 #include <vector>
 
-class DB_Dll;
 class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
 class QTreeView;
 
-namespace consultas {
-
-// The tree's nodes in insertion order; node 0 is the root (key "A", "Consulta...").
-class ModeloArbol : public QAbstractItemModel {
-    Q_OBJECT
-public:
-    explicit ModeloArbol(QObject* padre = nullptr);
-
-    QModelIndex index(int fila, int columna, const QModelIndex& padre = {}) const override;
-    QModelIndex parent(const QModelIndex& hijo) const override;
-    int rowCount(const QModelIndex& padre = {}) const override;
-    int columnCount(const QModelIndex& padre = {}) const override;
-    QVariant data(const QModelIndex& indice, int rol = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& indice, const QVariant& valor, int rol = Qt::EditRole) override;
-    Qt::ItemFlags flags(const QModelIndex& indice) const override;
-
-    // Back to the root alone.
-    void Reinicia();
-    // Adds a node; raises 35602 for a key already present, 35601 for an unknown parent key.
-    int Agrega(const QString& clavePadre, const QString& clave, const QString& texto);
-    // The node whose key is the longest prefix of `clave` (case ignored); the root at least.
-    QString ClavePadrePorPrefijo(const QString& clave) const;
-
-    int Cantidad() const { return static_cast<int>(nodos_.size()); }
-    QString Clave(int nodo) const { return nodos_[nodo].clave; }
-    QString Texto(int nodo) const { return nodos_[nodo].texto; }
-    QString Codigo(int nodo) const { return nodos_[nodo].clave.mid(1); }
-    int Padre(int nodo) const { return nodos_[nodo].padre; }
-    bool Marcada(int nodo) const { return nodos_[nodo].marcada; }
-    // Marks the node and every node below it.
-    void PoneMarca(int nodo, bool marcada);
-    int Nodo(const QModelIndex& i) const { return i.isValid() ? static_cast<int>(i.internalId()) : -1; }
-    QModelIndex IndiceDe(int nodo) const;
-    bool Casillas() const { return casillas_; }
-    void PoneCasillas(bool c);
-
-private:
-    struct Nodo_ {
-        QString clave, texto;
-        int padre = -1;
-        int fila = 0;  // position among its parent's children
-        std::vector<int> hijos;
-        bool marcada = false;
-    };
-    std::vector<Nodo_> nodos_;
-    QHash<QString, int> porClave_;  // case-folded key -> first node with it
-    bool casillas_ = false;
-};
-
-}  // namespace consultas
-
-class Lib_FrmCons3Tree : public QDialog {
+// The public variables are those of the two bases: what the lookup class hands in (only SQL,
+// CampoDevuelto, CheckBoxes and Base are read) and what it takes back.
+class Lib_FrmCons3Tree : public QDialog, public consultas::EntradaVentana, public consultas::SalidaVentana {
     Q_OBJECT
 public:
     explicit Lib_FrmCons3Tree(QWidget* padre = nullptr);
     ~Lib_FrmCons3Tree() override;
 
-    // ---- Public variables (only SQL, CampoDevuelto and CheckBoxes are read) ----
-    QString SQL;
-    QString CampoDevuelto;
-    std::shared_ptr<QStringList> CmpsDevueltos;
-    bool CheckBoxes = false;
-    QString gConnString;
-    QVariant ValorDevuelto;
-    QString FiltroInicial;
-    QString CampoBusqueda;
-    bool OrdenarPorLwv = false;
-    std::shared_ptr<QStringList> Valores;
-    std::shared_ptr<QStringList> Cantidades;
-    bool UsaCantidades = false;
-
-    // Connection used (gDB when null).
-    DB_Dll* Base = nullptr;
+    void PoneEntrada(const consultas::EntradaVentana& entrada) {
+        static_cast<consultas::EntradaVentana&>(*this) = entrada;
+    }
+    consultas::SalidaVentana Salida() const { return *this; }
 
     void load();
     void Form_Load();
@@ -99,7 +38,8 @@ public:
     // Adds the nodes of fetched rows (code, description[, parent code for families]).
     void AgregaFilas(const QVector<QVector<QVariant>>& filas, bool familias);
     void CmbSearch_Change(int i);
-    bool CmbSearch_KeyDown(int i, int k);
+    // `tecla` is a Qt key (Qt::Key_F5 ...). True when the key was used.
+    bool CmbSearch_KeyDown(int i, int tecla);
     void CmdAceptar_Click();
     void CmdCancelar_Click();
     void CmdNueva_Click();
@@ -116,7 +56,6 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
-    DB_Dll& BaseActiva();
     void Arma(bool familias);
     QString Busca(const QString& tabla, const QString& columna, const QString& codigo, bool* encontrado);
 

@@ -10,6 +10,17 @@
 
 namespace consultas {
 
+// How a column sorts: text ignoring case, numbers and dates by their value.
+enum class ClaseColumna : quint8 { Texto, Numero, Fecha };
+
+// The value a cell of a number column sorts by; -infinity for an empty or unreadable cell, so
+// that those come first.
+double ClaveNumero(QStringView celda);
+// The moment a cell of a date column sorts by, as the number yyyyMMddhhmmsszzz ("2024-03-05",
+// "2024-03-05T10:20:30.400", "2024-03-05 10:20", "05/03/2024 10:20", "10:20:30"); the lowest
+// number for an empty or unreadable cell.
+qint64 ClaveFecha(QStringView celda);
+
 class ModeloConsulta : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -24,7 +35,8 @@ public:
 
     // Loading: columns first, then the cells of each row in order, closed by TerminaFila.
     // The view sees the whole load as one reset.
-    void EmpiezaCarga(const QStringList& titulos);
+    // `clases` says how each column sorts; columns without one sort as text.
+    void EmpiezaCarga(const QStringList& titulos, const std::vector<ClaseColumna>& clases = {});
     void AgregaCelda(QStringView texto);
     void TerminaFila(bool marcada = false, int nivel = 0);
     void TerminaCarga();
@@ -49,15 +61,18 @@ public:
     // Colours of the stock levels 1..4 (an invalid colour draws none).
     void PoneColores(const std::array<QColor, 4>& colores);
 
-    // Case-insensitive text order by one column; rows equal in it keep their order.
+    // Sorts by one column: text ignoring case, numbers and dates by value. Rows equal in it keep
+    // their order. The column's keys are made once and kept until its cells change.
     void Ordena(int columna, Qt::SortOrder orden);
 
-    // Bytes held per row (text, offsets, marks and order), for the memory figures.
+    // Bytes held per row (text, offsets, marks, order and sort places), for the memory figures.
     double BytesPorFila() const;
 
 private:
     int FilaGuardada(int fila) const { return orden_[fila]; }
     QStringView CeldaGuardada(int filaGuardada, int columna) const;
+    // The place of each stored row in the column's ascending order; equal cells share it.
+    void ArmaRangos(int columna);
 
     QStringList titulos_;
     int columnas_ = 0;
@@ -66,6 +81,9 @@ private:
     std::vector<quint8> estado_;                      // bit 0 checked, bits 1-3 stock level
     std::vector<int> orden_;                          // shown row -> stored row
     std::unordered_map<quint64, QString> cambiadas_;  // cells changed after the load
+    std::vector<ClaseColumna> clases_;
+    std::vector<quint32> rangos_;  // of column columnaRangos_, by stored row
+    int columnaRangos_ = -1;
     bool casillas_ = false;
     std::array<QColor, 4> colores_;
 };

@@ -1,25 +1,30 @@
-// The list lookup window offscreen over an SQLite table of five columns: time to the window
-// shown with every row loaded against reading the same rows through AbrirRecordset alone, the
-// same at the default limit against a bare window with one line of text, one incremental
-// search keystroke, one header sort and the memory held per row. Each figure comes from its own
-// child process (best of three, largest peak).
-// Usage: bench_consultas [rows]   (default 1000000)
+// The list lookup window offscreen over an SQLite table of five columns: time to the window's
+// first paint with every row loaded against reading the same rows through AbrirRecordset alone,
+// the same at the default limit against a bare window with one line of text, one incremental
+// search keystroke, header sorts (a text column, a number column, the same column again) and the
+// memory held per row. Each reading comes from its own child process; the kinds of child run
+// interleaved, round after round, and each figure is the median of the rounds with its range.
+// Usage: bench_consultas [rows] [rounds]   (default 1000000 and 5)
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/comun/hijo.h"
 #include "foundation/data/db_dll.h"
@@ -83,7 +88,39 @@ QString Sentencia(long limite) {
         .sql;
 }
 
-// Child: the lookup through the class; prints rows, seconds to shown, keystroke, sort, bytes/row.
+// Waits for the first paint of `w` and gives its moment.
+class PrimeraPintura : public QObject {
+public:
+    explicit PrimeraPintura(QWidget* w) : w_(w) { w->installEventFilter(this); }
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        if (objeto == w_ && evento->type() == QEvent::Paint && !pintada_) {
+            pintada_ = true;
+            momento_ = Reloj::now();
+        }
+        return false;
+    }
+    // Lets events run until the first paint (at most 10 s); its moment.
+    Reloj::time_point espera() {
+        const auto limite = Reloj::now() + std::chrono::seconds(10);
+        while (!pintada_ && Reloj::now() < limite) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return momento_;
+    }
+
+private:
+    QWidget* w_;
+    bool pintada_ = false;
+    Reloj::time_point momento_{};
+};
+
+double Sorteo(Lib_FrmCons3& w, int columna) {
+    const auto t = Reloj::now();
+    w.ListView1_ColumnClick(columna);
+    QCoreApplication::processEvents();
+    return Segundos(t);
+}
+
+// Child: the lookup through the class; prints rows, seconds to the first paint, keystroke, the
+// sorts (text column, number column, the number column again) and bytes/row.
 int Ventana(int argc, char** argv) {
     QApplication app(argc, argv);
     const long limite = std::atol(argv[3]);
@@ -92,10 +129,11 @@ int Ventana(int argc, char** argv) {
     Lib_ClsCons3 k([limite](const QString& clave) {
         return clave == QLatin1String("TopConsArt") ? QString::number(limite) : QString();
     });
-    double mostrada = 0, tecla = 0, orden = 0, bytes = 0;
+    double mostrada = 0, tecla = 0, texto = 0, numero = 0, otraVez = 0, bytes = 0;
     long filas = 0;
+    std::unique_ptr<PrimeraPintura> pintura;
     k.alMostrar = [&](Lib_FrmCons3& w) {
-        mostrada = Segundos(t0);
+        mostrada = pintura ? std::chrono::duration<double>(pintura->espera() - t0).count() : Segundos(t0);
         filas = w.Modelo().rowCount();
         bytes = w.Modelo().BytesPorFila();
         QLineEdit* caja = w.CajaBusqueda(4)->lineEdit();
@@ -105,16 +143,27 @@ int Ventana(int argc, char** argv) {
         const auto t1 = Reloj::now();
         QTest::keyClick(caja, Qt::Key_9);
         tecla = Segundos(t1);
-        const auto t2 = Reloj::now();
-        w.ListView1_ColumnClick(2);
-        QCoreApplication::processEvents();
-        orden = Segundos(t2);
+        texto = Sorteo(w, 2);    // DESCRIPCION
+        numero = Sorteo(w, 3);   // PRECIO
+        otraVez = Sorteo(w, 3);  // its keys already made
+        bytes = std::max(bytes, w.Modelo().BytesPorFila());
         w.CmdCancelar_Click();
     };
+    // The window is created inside the class: its first paint is watched from its first show.
+    struct Vigia : QObject {
+        std::unique_ptr<PrimeraPintura>* p;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && !*p && o->objectName() == QLatin1String("Lib_FrmCons3"))
+                *p = std::make_unique<PrimeraPintura>(static_cast<QWidget*>(o));
+            return false;
+        }
+    } vigia;
+    vigia.p = &pintura;
+    app.installEventFilter(&vigia);
     std::shared_ptr<QStringList> cmps;
     QString cb, where;
     k.ConsultaSearch(QStringLiteral("ARTICULOS"), cmps, QString(), cb, where);
-    std::printf("%ld %.6f %.6f %.6f %.1f\n", filas, mostrada, tecla, orden, bytes);
+    std::printf("%ld %.6f %.6f %.6f %.6f %.6f %.1f\n", filas, mostrada, tecla, texto, numero, otraVez, bytes);
     return filas > 0 ? 0 : 1;
 }
 
@@ -135,58 +184,62 @@ int Recordset(int argc, char** argv) {
         rs.MoveNext();
     }
     gDB().CierraRecordset(&rs);
-    std::printf("%ld %.6f 0 0 %lld\n", filas, Segundos(t0), static_cast<long long>(suma));
+    std::printf("%ld %.6f 0 0 0 0 %lld\n", filas, Segundos(t0), static_cast<long long>(suma));
     return filas > 0 ? 0 : 1;
 }
 
-// Child: a bare window with one line of text, shown.
+// Child: a bare window with one line of text, to its first paint.
 int Vacia(int argc, char** argv) {
     QApplication app(argc, argv);
     const auto t0 = Reloj::now();
     QLabel l(QStringLiteral("Consulta..."));
+    PrimeraPintura pintura(&l);
     l.show();
-    QCoreApplication::processEvents();
-    std::printf("1 %.6f 0 0 0\n", Segundos(t0));
+    const double s = std::chrono::duration<double>(pintura.espera() - t0).count();
+    std::printf("1 %.6f 0 0 0 0 0\n", s);
     return 0;
 }
 
-struct Medida {
+// One kind of child, measured once per round.
+struct Serie {
+    Serie(const char* m, long l) : modo(m), limite(l) {}
+    const char* modo;
+    long limite;
+    std::vector<double> segundos, tecla, texto, numero, otraVez, bytes, picoKb;
     long filas = 0;
-    double segundos = 0, tecla = 0, orden = 0, bytes = 0;
-    long picoKb = 0;
-    bool ok = false;
+    bool ok = true;
+
+    void mide(const std::string& ruta, const std::string& salida) {
+        const bench::Hijo h = bench::CorreHijo({"bench_consultas", modo, ruta, std::to_string(limite)}, salida);
+        const QList<QByteArray>& p = h.palabras;
+        if (!h.termino || p.size() != 7) {
+            ok = false;
+            return;
+        }
+        filas = p[0].toLong();
+        segundos.push_back(p[1].toDouble());
+        tecla.push_back(p[2].toDouble());
+        texto.push_back(p[3].toDouble());
+        numero.push_back(p[4].toDouble());
+        otraVez.push_back(p[5].toDouble());
+        bytes.push_back(p[6].toDouble());
+        picoKb.push_back(double(h.picoKb));
+    }
 };
 
-Medida UnaVez(const char* modo, const std::string& ruta, long limite, const std::string& salida) {
-    Medida m;
-    const bench::Hijo h = bench::CorreHijo({"bench_consultas", modo, ruta, std::to_string(limite)}, salida);
-    m.picoKb = h.picoKb;
-    const QList<QByteArray>& p = h.palabras;
-    if (p.size() != 5) return m;
-    m.filas = p[0].toLong();
-    m.segundos = p[1].toDouble();
-    m.tecla = p[2].toDouble();
-    m.orden = p[3].toDouble();
-    m.bytes = p[4].toDouble();
-    m.ok = h.termino;
-    return m;
+double Mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-Medida Mide(const char* modo, const std::string& ruta, long limite, const std::string& salida) {
-    Medida mejor;
-    for (int i = 0; i < 3; ++i) {
-        const Medida m = UnaVez(modo, ruta, limite, salida);
-        if (!m.ok) return m;
-        if (!mejor.ok) {
-            mejor = m;
-            continue;
-        }
-        mejor.segundos = std::min(mejor.segundos, m.segundos);
-        mejor.tecla = std::min(mejor.tecla, m.tecla);
-        mejor.orden = std::min(mejor.orden, m.orden);
-        mejor.picoKb = std::max(mejor.picoKb, m.picoKb);
-    }
-    return mejor;
+// "median (min–max)" with the values scaled by `escala`.
+std::string Cifra(const std::vector<double>& v, double escala, const char* formato) {
+    char m[32], a[32], b[32];
+    std::snprintf(m, sizeof m, formato, Mediana(v) * escala);
+    std::snprintf(a, sizeof a, formato, *std::min_element(v.begin(), v.end()) * escala);
+    std::snprintf(b, sizeof b, formato, *std::max_element(v.begin(), v.end()) * escala);
+    return std::string(m) + " (" + a + "–" + b + ")";
 }
 
 }  // namespace
@@ -197,35 +250,47 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "recordset") == 0) return Recordset(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "vacia") == 0) return Vacia(argc, argv);
     const long filas = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const int rondas = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     QTemporaryDir dir;
     if (!dir.isValid()) return 1;
     const std::string ruta = QFile::encodeName(dir.filePath(QStringLiteral("consultas.db"))).toStdString();
     const std::string salida = QFile::encodeName(dir.filePath(QStringLiteral("salida.txt"))).toStdString();
     if (!CreaBase(ruta, filas)) return 1;
-    std::printf("Ventana de consulta sobre SQLite, %ld filas x 5 columnas (fuera de pantalla)\n", filas);
-    const Medida todas = Mide("ventana", ruta, filas, salida);
-    const Medida lectura = Mide("recordset", ruta, filas, salida);
-    const Medida mil = Mide("ventana", ruta, 1000, salida);
-    const Medida lecturaMil = Mide("recordset", ruta, 1000, salida);
-    const Medida vacia = Mide("vacia", ruta, 1, salida);
+    std::printf(
+        "Ventana de consulta sobre SQLite, %ld filas x 5 columnas (fuera de pantalla), %d rondas intercaladas;"
+        " mediana (mínimo–máximo)\n",
+        filas, rondas);
+    Serie todas{"ventana", filas}, lectura{"recordset", filas}, mil{"ventana", 1000}, lecturaMil{"recordset", 1000},
+        vacia{"vacia", 1};
+    for (int r = 0; r < rondas; ++r)
+        for (Serie* s : {&todas, &lectura, &mil, &lecturaMil, &vacia}) s->mide(ruta, salida);
     if (!todas.ok || !lectura.ok || !mil.ok || !lecturaMil.ok || !vacia.ok) {
         std::printf("falló una medida\n");
         return 1;
     }
-    std::printf("%ld filas: ventana mostrada %.3f s | AbrirRecordset solo %.3f s | relación %.2fx (meta < 1.3x)\n",
-                todas.filas, todas.segundos, lectura.segundos, todas.segundos / lectura.segundos);
-    std::printf("%ld filas: ventana mostrada %.3f s | ventana Qt con una línea %.3f s | relación %.2fx (meta < 2x)\n",
-                mil.filas, mil.segundos, vacia.segundos, mil.segundos / vacia.segundos);
-    std::printf(
-        "%ld filas: de ellos AbrirRecordset solo %.3f s; ventana sin la lectura %.3f s, %.2fx de la ventana vacía\n",
-        mil.filas, lecturaMil.segundos, mil.segundos - lecturaMil.segundos,
-        (mil.segundos - lecturaMil.segundos) / vacia.segundos);
-    std::printf("una tecla de búsqueda incremental: %.1f ms (meta < 50 ms)\n", todas.tecla * 1000);
-    std::printf("un orden por encabezado: %.3f s (meta < 0.5 s)\n", todas.orden);
-    std::printf(
-        "memoria por fila: %.0f bytes (pico %ld KB frente a %ld KB con 1000 filas; el modelo guarda %.0f bytes)"
-        " (meta < 300)\n",
-        (todas.picoKb - mil.picoKb) * 1024.0 / std::max<long>(1, todas.filas - mil.filas), todas.picoKb, mil.picoKb,
-        todas.bytes);
+    const auto razon = [](const Serie& a, const Serie& b) {
+        std::vector<double> r;
+        for (size_t i = 0; i < a.segundos.size(); ++i) r.push_back(a.segundos[i] / b.segundos[i]);
+        return r;
+    };
+    std::printf("%ld filas: ventana pintada %s s | AbrirRecordset solo %s s | relación %sx (meta < 1.3x)\n",
+                todas.filas, Cifra(todas.segundos, 1, "%.3f").c_str(), Cifra(lectura.segundos, 1, "%.3f").c_str(),
+                Cifra(razon(todas, lectura), 1, "%.2f").c_str());
+    std::printf("%ld filas: ventana pintada %s s | ventana Qt con una línea %s s | relación %sx (meta < 2x)\n",
+                mil.filas, Cifra(mil.segundos, 1, "%.3f").c_str(), Cifra(vacia.segundos, 1, "%.3f").c_str(),
+                Cifra(razon(mil, vacia), 1, "%.2f").c_str());
+    std::printf("%ld filas: de ellos AbrirRecordset solo %s s\n", mil.filas,
+                Cifra(lecturaMil.segundos, 1, "%.3f").c_str());
+    std::printf("una tecla de búsqueda incremental: %s ms (meta < 50 ms)\n", Cifra(todas.tecla, 1000, "%.1f").c_str());
+    std::printf("un orden por encabezado, columna de texto: %s s (meta < 0.5 s)\n",
+                Cifra(todas.texto, 1, "%.3f").c_str());
+    std::printf("un orden por encabezado, columna numérica: %s s (meta < 0.5 s)\n",
+                Cifra(todas.numero, 1, "%.3f").c_str());
+    std::printf("la misma columna otra vez: %s s\n", Cifra(todas.otraVez, 1, "%.3f").c_str());
+    std::vector<double> porFila;
+    for (size_t i = 0; i < todas.picoKb.size(); ++i)
+        porFila.push_back((todas.picoKb[i] - mil.picoKb[i]) * 1024.0 / std::max<long>(1, todas.filas - mil.filas));
+    std::printf("memoria por fila: %s bytes (el modelo guarda %s bytes) (meta < 300)\n",
+                Cifra(porFila, 1, "%.0f").c_str(), Cifra(todas.bytes, 1, "%.0f").c_str());
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "foundation/scripts/estado.h"
 #include "platform/errores.h"
 #include "platform/mensajes.h"
+#include "platform/ocupado.h"
 #include "platform/reloj.h"
 #include "platform/rutas.h"
 #include "platform/texto.h"
@@ -331,11 +332,8 @@ void Ejecucion::Corre() {
 void Ejecutar(const QString& Archivo, QWidget* Frm, const QString& Filtro, bool& Permitido, bool& ModoIfNotExists) {
     if (Archivo.isEmpty()) return;
     // A second run started from the window's events would interleave on the same connection.
-    if (gEnCurso) return;
-    gEnCurso = true;
-    struct Fin {
-        ~Fin() { gEnCurso = false; }
-    } fin;
+    const plataforma::Ocupado ocupado(gEnCurso);
+    if (!ocupado.libre()) return;
     Ejecucion e(Archivo, Frm, Filtro, Permitido, ModoIfNotExists);
     e.Corre();
 }

@@ -4,6 +4,7 @@
 #include "tests/support/textos_caben.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
@@ -77,6 +78,36 @@ TEST_F(ArbolConsulta, NivelesPorPrefijo) {
               "@Admin_v_ta_familias a   Where a.IdFamilia < b.IdFamilia And (Len(LTrim(RTrim(a.IdFamilia))) < "
               "Len(LTrim(RTrim(b.IdFamilia))))  ORDER BY idfamilia DESC) AS [relative] FROM dbo.V_TA_FAMILIAS b ORDER "
               "BY IdFamilia");
+}
+
+TEST_F(ArbolConsulta, UnErrorAlLeerLasFilasSeMuestraYSeRespeta) {
+    const pruebas::LogComunEn log(dir.path());
+    // Fails at the fourth row, code 2.
+    const QString sql =
+        "select CODIGO, CASE WHEN CODIGO = '2' THEN abs(-9223372036854775807 - 1) ELSE DESCRIPCION END from MA_CUENTAS";
+    const struct {
+        const char* nombre;
+        QList<int> respuestas;
+        QStringList forma;
+    } casos[] = {
+        {"ignorar: las filas leidas", {plataforma::vbIgnore}, {"A1<A", "A101<A1", "A10<A1"}},
+        {"abortar: la raiz sola", {plataforma::vbAbort}, {}},
+        {"reintentar e ignorar", {plataforma::vbRetry, plataforma::vbIgnore}, {"A1<A", "A101<A1", "A10<A1"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QFile::remove(log.ruta());
+        MensajesGrabados cajas(plataforma::vbAbort);
+        for (int r : c.respuestas) cajas.Responde({r});
+        auto w = Abre(sql);
+        EXPECT_EQ(Forma(*w), c.forma);
+        EXPECT_EQ(w->NodoSeleccionado(), 0);
+        ASSERT_EQ(cajas.lista().size(), c.respuestas.size());
+        for (const pruebas::Mensaje& m : cajas.lista())
+            EXPECT_TRUE(m.titulo.contains("ArmarTreeVAutomatico")) << m.titulo.toStdString();
+        EXPECT_TRUE(
+            QString::fromUtf8(pruebas::LeeBytes(log.ruta())).contains("Rutina: - ArmarTreeVAutomatico Mensaje"));
+    }
 }
 
 TEST_F(ArbolConsulta, BusquedaIncremental) {
@@ -155,10 +186,10 @@ TEST_F(ArbolConsulta, FiltroF5) {
     EXPECT_EQ(w->SQL, "select CODIGO, DESCRIPCION from MA_CUENTAS  where Descripcion like '%caja%' order by CODIGO");
     EXPECT_EQ(Forma(*w), (QStringList{"A101<A", "A1011<A101"}));
     w->CajaBusqueda()->setEditText("o'n");
-    w->CmbSearch_KeyDown(0, 116);
+    w->CmbSearch_KeyDown(0, Qt::Key_F5);
     EXPECT_EQ(w->Modelo().Cantidad(), 1);
     w->CajaBusqueda()->setEditText("x'; DELETE FROM MA_CUENTAS; --");
-    w->CmbSearch_KeyDown(0, 116);
+    w->CmbSearch_KeyDown(0, Qt::Key_F5);
     EXPECT_TRUE(cajas.lista().isEmpty()) << cajas.textos().join("|").toStdString();
     EXPECT_EQ(Columna("select count(*) from MA_CUENTAS"), QStringList{"6"});
     // Nueva Busqueda keeps the filters.
@@ -166,7 +197,7 @@ TEST_F(ArbolConsulta, FiltroF5) {
     EXPECT_EQ(w->Modelo().Cantidad(), 1);
     auto o = Abre("select CODIGO, DESCRIPCION from MA_CUENTAS");
     o->CajaBusqueda()->setEditText("O'N");
-    o->CmbSearch_KeyDown(0, 116);
+    o->CmbSearch_KeyDown(0, Qt::Key_F5);
     EXPECT_EQ(Forma(*o), QStringList{"A3<A"});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A real SQLite file opened as gDB for the lookup tests.
 #include "foundation/data/db_dll.h"
+#include "platform/rutas.h"
 #include "tests/support/apoyo.h"
 #include "tests/support/sqlite_prueba.h"
 
@@ -10,6 +11,21 @@
 #include <sqlite3.h>
 
 namespace pruebas {
+
+// Sends the common error log (QVERR.LOG) to `carpeta` for the life of the scope.
+class LogComunEn {
+public:
+    explicit LogComunEn(const QString& carpeta) : ruta_(carpeta + "/QVERR.LOG") {
+        for (const char* v : {"TEMP", "temp", "Temp", "TMP", "tmp", "Tmp"}) qunsetenv(v);
+        plataforma::FijaCarpetaTemporal(carpeta);
+    }
+    QString ruta() const { return ruta_; }
+
+private:
+    RestauraEntorno entorno_{"TEMP", "temp", "Temp", "TMP", "tmp", "Tmp"};
+    Restaura temporal_{plataforma::FijaCarpetaTemporal};
+    QString ruta_;
+};
 
 class BaseConsultas : public ::testing::Test {
 protected:

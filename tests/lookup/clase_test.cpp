@@ -3,6 +3,7 @@
 #include "lookup/lib_clscons3.h"
 #include "lookup/lib_frmcons3.h"
 #include "lookup/lib_frmcons3tree.h"
+#include "platform/mensajes.h"
 #include "tests/lookup/base_prueba.h"
 
 #include <QComboBox>
@@ -121,6 +122,25 @@ TEST_F(ClaseConsulta, LeeLaConfiguracionDeLaBase) {
     EXPECT_EQ(vistas, QStringList{"Mostrador"});  // TopConsArt 1, ordered by DESCRIPCION
     EXPECT_TRUE(like);
     EXPECT_TRUE(cajas.lista().isEmpty()) << cajas.textos().join("|").toStdString();
+}
+
+TEST_F(ClaseConsulta, UnErrorAlLeerLasFilasLlegaAlOperador) {
+    const pruebas::LogComunEn log(dir.path());
+    MensajesGrabados cajas(plataforma::vbIgnore);
+    Lib_ClsCons3 k(Cfg({}));
+    QStringList vistas;
+    k.alMostrar = Elige(-1, &vistas);
+    std::shared_ptr<QStringList> cmps;
+    QString cb, where;
+    // The third row fails.
+    k.ConsultaSearch(
+        "select CODIGO, CASE WHEN CODIGO = 'C3' THEN abs(-9223372036854775807 - 1) ELSE 1 END AS X"
+        " from VT_CLIENTES",
+        cmps, "", cb, where);
+    EXPECT_EQ(vistas, (QStringList{"C1", "C2"}));
+    ASSERT_EQ(cajas.lista().size(), 1);
+    EXPECT_TRUE(cajas.lista()[0].titulo.contains("FORM_LOAD"));
+    EXPECT_TRUE(QString::fromUtf8(pruebas::LeeBytes(log.ruta())).contains("FORM_LOAD Mensaje"));
 }
 
 TEST_F(ClaseConsulta, EntregaDeLaLista) {

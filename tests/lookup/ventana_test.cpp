@@ -8,6 +8,7 @@
 #include "tests/support/textos_caben.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -29,6 +30,10 @@ CREATE TABLE VT_MA_ARTICULOS (idarticulo VARCHAR(30), Descripcion VARCHAR(40), P
                               "**Cantidad**" VARCHAR(10));
 INSERT INTO VT_MA_ARTICULOS VALUES ('A1', 'Tuerca 1/2''', 0, 5, '2.00'), ('A2', 'Clavo', 10, 4, '0');
 CREATE TABLE STK_MA_ARTICULOS (idarticulo VARCHAR(30), PRECIO1 MONEY, PRECIO2 MONEY);
+CREATE TABLE SALDOS (CODIGO INTEGER, SALDO FLOAT, ALTA DATETIME, NOMBRE VARCHAR(20));
+INSERT INTO SALDOS VALUES (1, 99631.6, '2024-03-05 10:00:00', 'uno'), (10, 9962.62, '2023-12-31', 'DIEZ'),
+                          (100, 99570.32, NULL, 'cien'), (1000, NULL, '2024-01-15 08:30:00', 'Mil'),
+                          (2, -5, '2024-03-05 09:00:00', 'dos');
 CREATE TABLE V_MV_FALTANTES (FechaHora VARCHAR(30), IdArticulo VARCHAR(30), Descripcion VARCHAR(60), Usuario VARCHAR(20));
 )";
 
@@ -85,6 +90,52 @@ TEST_F(VentanaConsulta, CargaColumnasYOrden) {
     auto f = Abre("select * from NO_EXISTE");
     EXPECT_EQ(f->Modelo().columnCount(), 0);
     EXPECT_FALSE(cajas.lista().isEmpty());
+}
+
+// Fails when it reaches the row of CODIGO 3, the fourth one.
+const char* kFallaEnLaCuarta =
+    "select CODIGO, CASE WHEN CODIGO = '3' THEN abs(-9223372036854775807 - 1) ELSE 1 END AS X from CLIENTES";
+
+TEST_F(VentanaConsulta, UnErrorAlLeerLasFilasSeMuestraYSeRespeta) {
+    const pruebas::LogComunEn log(dir.path());
+    const struct {
+        const char* nombre;
+        QList<int> respuestas;
+        int cajas;
+    } casos[] = {
+        {"ignorar", {plataforma::vbIgnore}, 1},
+        {"abortar", {plataforma::vbAbort}, 1},
+        {"reintentar e ignorar", {plataforma::vbRetry, plataforma::vbIgnore}, 2},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QFile::remove(log.ruta());
+        MensajesGrabados cajas(plataforma::vbAbort);
+        for (int r : c.respuestas) cajas.Responde({r});
+        auto w = Abre(kFallaEnLaCuarta);
+        // The rows before the failing one, each once, and the load went on to its end.
+        EXPECT_EQ(Filas(*w), (QStringList{"9", "10", "2"}));
+        EXPECT_EQ(w->CantidadCajas(), 2);
+        ASSERT_EQ(cajas.lista().size(), c.cajas);
+        for (const pruebas::Mensaje& m : cajas.lista()) {
+            EXPECT_TRUE(m.titulo.contains("FORM_LOAD")) << m.titulo.toStdString();
+            EXPECT_TRUE(m.texto.contains("overflow")) << m.texto.toStdString();
+        }
+        const QString linea = QString::fromUtf8(pruebas::LeeBytes(log.ruta())).section("\r\n", -2, -2);
+        EXPECT_TRUE(linea.contains("Rutina: - FORM_LOAD Mensaje Ha ocurrido el Siguiente Error"))
+            << linea.toStdString();
+    }
+    // A retry once the cause is gone reads the statement again: every row, once.
+    int avisos = 0;
+    plataforma::FijaGanchoMsgBox([&](const QString&, int, const QString&) {
+        ++avisos;
+        pruebas::EjecutaSqlite(ruta, "UPDATE CLIENTES SET CODIGO = '33' WHERE CODIGO = '3';");
+        return plataforma::vbRetry;
+    });
+    pruebas::Restaura gancho(plataforma::FijaGanchoMsgBox);
+    auto w = Abre(kFallaEnLaCuarta);
+    EXPECT_EQ(avisos, 1);
+    EXPECT_EQ(Filas(*w), (QStringList{"9", "10", "2", "33", "4"}));
 }
 
 TEST_F(VentanaConsulta, TitulosDePreciosYAnchoArroba10) {
@@ -150,6 +201,26 @@ TEST_F(VentanaConsulta, OrdenPorEncabezado) {
     EXPECT_EQ(Filas(*w), (QStringList{"10", "2", "3", "4", "9"}));
 }
 
+TEST_F(VentanaConsulta, NumerosYFechasSeOrdenanPorSuValor) {
+    auto w = Abre("select CODIGO, SALDO, ALTA, NOMBRE from SALDOS");
+    const struct {
+        int columna;  // 1-based, as the header click gives it
+        QStringList nombres;
+    } clics[] = {
+        // The first click sorts descending, the next ascending, and so on.
+        {1, {"Mil", "cien", "DIEZ", "dos", "uno"}},
+        {2, {"Mil", "dos", "DIEZ", "cien", "uno"}},
+        {3, {"uno", "dos", "Mil", "DIEZ", "cien"}},
+        {4, {"cien", "DIEZ", "dos", "Mil", "uno"}},
+    };
+    for (const auto& c : clics) {
+        SCOPED_TRACE(c.columna);
+        w->ListView1_ColumnClick(c.columna);
+        EXPECT_EQ(Filas(*w, 3), c.nombres);
+    }
+    EXPECT_EQ(Filas(*w, 1), (QStringList{"99570.32", "9962.62", "-5", "", "99631.6"}));
+}
+
 TEST_F(VentanaConsulta, FiltroF5ConTextoHostil) {
     auto w = Abre("select CODIGO, NOMBRE from CLIENTES order by CODIGO");
     w->show();
@@ -176,10 +247,10 @@ TEST_F(VentanaConsulta, FiltroF5ConTextoHostil) {
     // Filters pile up until Nueva Busqueda.
     w->CmdNueva_Click();
     w->CajaBusqueda(1)->setEditText("a");
-    w->CmbSearch_KeyDown(1, 116);
+    w->CmbSearch_KeyDown(1, Qt::Key_F5);
     EXPECT_EQ(Filas(*w), (QStringList{"10", "2"}));
     w->CajaBusqueda(0)->setEditText("1");
-    w->CmbSearch_KeyDown(0, 116);
+    w->CmbSearch_KeyDown(0, Qt::Key_F5);
     EXPECT_EQ(Filas(*w), QStringList{"10"});
     w->CmdNueva_Click();
     EXPECT_EQ(w->Modelo().rowCount(), 5);
@@ -187,7 +258,7 @@ TEST_F(VentanaConsulta, FiltroF5ConTextoHostil) {
     // The contains mode turns blanks into wildcards.
     w->CfgUsaConsultaLIKE = true;
     w->CajaBusqueda(1)->setEditText("b n");
-    w->CmbSearch_KeyDown(1, 116);
+    w->CmbSearch_KeyDown(1, Qt::Key_F5);
     EXPECT_EQ(Filas(*w), QStringList{"3"});
 }
 
@@ -334,11 +405,11 @@ TEST_F(VentanaConsulta, Cantidades) {
     w->SeleccionaFila(0);
     const auto celda = [&] { return w->Modelo().Celda(0, 1); };
     EXPECT_EQ(celda(), "2.00");
-    w->ListView1_KeyDown(45, 0);
+    QTest::keyClick(w->Lista(), Qt::Key_Insert, Qt::KeypadModifier);  // the keypad's Insert counts too
     EXPECT_EQ(celda(), "3.0");
     EXPECT_TRUE(w->Modelo().Marcada(0));
     for (const char* e : {"2.0", "1.0", "0.00"}) {
-        w->ListView1_KeyDown(46, 0);
+        w->ListView1_KeyDown(Qt::Key_Delete);
         EXPECT_EQ(celda(), e);
     }
     EXPECT_FALSE(w->Modelo().Marcada(0));
@@ -348,19 +419,19 @@ TEST_F(VentanaConsulta, Cantidades) {
         EXPECT_EQ(t, "Carga de Datos");
         return respuesta;
     });
-    w->ListView1_KeyDown(45, 1);
+    w->ListView1_KeyDown(Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(celda(), "5.00");
     EXPECT_TRUE(w->Modelo().Marcada(0));
     respuesta.reset();  // cancelled: nothing changes
     w->Modelo().PoneMarca(0, false);
-    w->ListView1_KeyDown(45, 1);
+    w->ListView1_KeyDown(Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(celda(), "5.00");
     EXPECT_FALSE(w->Modelo().Marcada(0));
     respuesta = QString("2,5");
-    w->ListView1_KeyDown(45, 1);
+    w->ListView1_KeyDown(Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(celda(), "2.50");
     respuesta = QString("abc");
-    w->ListView1_KeyDown(45, 1);
+    w->ListView1_KeyDown(Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(celda(), "0.00");
     plataforma::FijaGanchoInputBox({});
     // Without the quantity column the error box names the handler.
@@ -368,7 +439,7 @@ TEST_F(VentanaConsulta, Cantidades) {
     s->UsaCantidades = true;
     s->SeleccionaFila(0);
     MensajesGrabados cajas(3);
-    s->ListView1_KeyDown(45, 0);
+    s->ListView1_KeyDown(Qt::Key_Insert);
     ASSERT_EQ(cajas.lista().size(), 1);
     EXPECT_TRUE(cajas.lista()[0].titulo.contains("ListView1_KeyDown"));
 }
@@ -379,13 +450,13 @@ TEST_F(VentanaConsulta, FaltanteDeStockConF12) {
     ASSERT_TRUE(w->EsConsultaArticulos());
     gDB().gUsuario = "ana'";
     MensajesGrabados cajas(plataforma::vbYes);
-    w->Form_KeyDown(123);  // no row: nothing
+    w->Form_KeyDown(Qt::Key_F12);  // no row: nothing
     EXPECT_TRUE(cajas.lista().isEmpty());
     w->SeleccionaFila(0);
     cajas.Responde({plataforma::vbNo});
-    w->Form_KeyDown(123);
+    w->Form_KeyDown(Qt::Key_F12);
     EXPECT_TRUE(Columna("select IdArticulo from V_MV_FALTANTES").isEmpty());
-    w->Form_KeyDown(123);
+    w->Form_KeyDown(Qt::Key_F12);
     ASSERT_EQ(cajas.lista().size(), 2);
     EXPECT_EQ(cajas.lista()[1].texto, "Desea informar el articulo A1 Tuerca 1/2'\r\ncomo un faltante de stock?");
     EXPECT_EQ(cajas.lista()[1].titulo, "Atención!");
@@ -396,7 +467,7 @@ TEST_F(VentanaConsulta, FaltanteDeStockConF12) {
     // Not an article list: F12 is not used.
     auto c = Abre("select CODIGO from CLIENTES");
     c->SeleccionaFila(0);
-    EXPECT_FALSE(c->Form_KeyDown(123));
+    EXPECT_FALSE(c->Form_KeyDown(Qt::Key_F12));
 }
 
 TEST_F(VentanaConsulta, BotonNuevoYSelector) {
@@ -446,9 +517,35 @@ TEST_F(VentanaConsulta, BotonNuevoYSelector) {
     p.PoneOpciones("Color", {"Rojo", "Verde"}, {}, 1440);
     p.CajaBusqueda(0)->setEditText("Ve");
     EXPECT_EQ(p.FilaSeleccionada(), 1);
-    p.CmbSearch_KeyDown(0, 116);
+    p.CmbSearch_KeyDown(0, Qt::Key_F5);
     EXPECT_EQ(p.Modelo().rowCount(), 2);
     EXPECT_EQ(p.anchoTwips(), 1440);
+}
+
+TEST_F(VentanaConsulta, SinNuevaBusquedaCancelarPasaALaDerecha) {
+    Lib_FrmCons3 lista;
+    lista.CarpetaAnchos = dir.path();
+    lista.SQL = "select CODIGO, NOMBRE from CLIENTES";
+    lista.load();
+    Lib_FrmCons3 selector;  // the pickers hide Nueva Busqueda
+    selector.load();
+    selector.PoneOpciones("Color", {"Rojo", "Verde"}, {}, 6000);
+    const auto cancelar = [](Lib_FrmCons3& w) {
+        w.show();
+        QCoreApplication::processEvents();
+        const QWidget* marco = w.findChild<QWidget*>("Frame1");
+        const QRect c = w.findChild<QPushButton*>("CmdCancelar")->geometry();
+        return std::pair{c, marco->width()};
+    };
+    const auto [enLista, anchoLista] = cancelar(lista);
+    EXPECT_NEAR(enLista.center().x(), anchoLista / 2, 2);
+    const auto [enSelector, anchoSelector] = cancelar(selector);
+    EXPECT_EQ(enSelector.right(), anchoSelector - 1);
+    EXPECT_GT(enSelector.left(), anchoSelector / 2);
+    // Shown again, the button takes its place back and Cancelar returns to the middle.
+    selector.findChild<QPushButton*>("CmdNueva")->show();
+    const auto [otraVez, ancho] = cancelar(selector);
+    EXPECT_NEAR(otraVez.center().x(), ancho / 2, 2);
 }
 
 TEST_F(VentanaConsulta, AnchosDesdeYHaciaElArchivo) {
@@ -475,25 +572,13 @@ TEST_F(VentanaConsulta, AnchosDesdeYHaciaElArchivo) {
 }
 
 TEST(ReglasConsulta, TeclasNivelesYColores) {
-    const struct {
-        int tecla;
-        Qt::KeyboardModifiers mod;
-        int codigo, shift;
-    } teclas[] = {{Qt::Key_A, Qt::ShiftModifier, 65, 1},
-                  {Qt::Key_5, {}, 53, 0},
-                  {Qt::Key_5, Qt::KeypadModifier, 101, 0},
-                  {Qt::Key_Insert, Qt::KeypadModifier, 45, 0},
-                  {Qt::Key_F5, {}, 116, 0},
-                  {Qt::Key_F12, Qt::ControlModifier, 123, 2},
-                  {Qt::Key_Backspace, Qt::AltModifier, 8, 4},
-                  {Qt::Key_Enter, Qt::KeypadModifier, 13, 0},
-                  {Qt::Key_Ntilde, {}, 0, 0}};
-    for (const auto& t : teclas) {
-        SCOPED_TRACE(t.tecla);
-        int s = -1;
-        EXPECT_EQ(CodigoTecla(t.tecla, t.mod, &s), t.codigo);
-        EXPECT_EQ(s, t.shift);
-    }
+    // The keypad's flag (NumLock digits, its Insert and Enter) is no Shift, Ctrl or Alt.
+    EXPECT_EQ(Modificadores(Qt::ShiftModifier | Qt::KeypadModifier), Qt::ShiftModifier);
+    EXPECT_EQ(Modificadores(Qt::KeypadModifier), Qt::NoModifier);
+    EXPECT_EQ(Modificadores(Qt::ControlModifier | Qt::AltModifier), Qt::ControlModifier | Qt::AltModifier);
+    for (const int tecla : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp})
+        EXPECT_TRUE(VaALasFilas(tecla));
+    for (const int tecla : {Qt::Key_Left, Qt::Key_Home, Qt::Key_F5}) EXPECT_FALSE(VaALasFilas(tecla));
     const struct {
         double pp, st;
         int nivel;
