@@ -80,16 +80,24 @@ bool DescargaPorPartes::iniciar(const QUrl& url, const QString& destino, bool es
 
 void DescargaPorPartes::leeDisponible() {
     if (!reply_ || !error_.isEmpty() || total_ < 0) return;
-    char parte[kTamanoParte];
+    // Read in 1024-byte chunks, written to the file a block at a time: one write per chunk
+    // would cost a system call per kilobyte.
+    static constexpr qint64 kBloque = 64 * kTamanoParte;
+    char bloque[kBloque];
+    qint64 lleno = 0;
     const qint64 antes = recibidos_;
     for (;;) {
-        const qint64 n = reply_->read(parte, kTamanoParte);
-        if (n <= 0) break;
-        if (!archivo_.escribe(parte, n, &error_)) {
-            reply_->abort();
-            return;
+        const qint64 n = reply_->read(bloque + lleno, kTamanoParte);
+        if (n > 0) lleno += n;
+        if ((n <= 0 || lleno > kBloque - kTamanoParte) && lleno > 0) {
+            if (!archivo_.escribe(bloque, lleno, &error_)) {
+                reply_->abort();
+                return;
+            }
+            recibidos_ += lleno;
+            lleno = 0;
         }
-        recibidos_ += n;
+        if (n <= 0) break;
     }
     // Once per arrival rather than per chunk: a window redrawn 50,000 times slows the transfer.
     if (recibidos_ != antes) Q_EMIT progreso(recibidos_, total_);
