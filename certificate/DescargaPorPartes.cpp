@@ -39,9 +39,16 @@ bool DescargaPorPartes::iniciar(const QUrl& url, const QString& destino, bool es
     else
         archivo_.abre(destino, plataforma::ArchivoNuevo::kModoDelAnterior, &error_);
     if (!error_.isEmpty()) {
-        // Reported after the caller has returned, like every other outcome.
+        // Reported after the caller has returned, like every other outcome, unless cancelled.
+        avisoPendiente_ = true;
         QMetaObject::invokeMethod(
-            this, [this, e = error_] { Q_EMIT terminado(false, e); }, Qt::QueuedConnection);
+            this,
+            [this, e = error_] {
+                if (!avisoPendiente_) return;
+                avisoPendiente_ = false;
+                Q_EMIT terminado(false, e);
+            },
+            Qt::QueuedConnection);
         return true;
     }
     QNetworkRequest pedido = plataforma::PedidoDescarga(url, limites_.silencioMs);
@@ -140,6 +147,7 @@ void DescargaPorPartes::alTerminar() {
 }
 
 void DescargaPorPartes::cancelar() {
+    avisoPendiente_ = false;
     velocidad_.stop();
     if (reply_) {
         reply_->disconnect(this);

@@ -59,6 +59,7 @@ private:
     qint64 total_ = -1;
     qint64 recibidos_ = 0;
     QString error_;
+    bool avisoPendiente_ = false;  // a failure to start, not yet reported
     Limites limites_;
     QTimer velocidad_;
     QList<qint64> muestras_;  // bytes received at each tick of `velocidad_`, the last window's
