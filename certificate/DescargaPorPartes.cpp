@@ -7,38 +7,51 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <algorithm>
 #include <climits>
 
-DescargaPorPartes::DescargaPorPartes(QObject* padre) : QObject(padre) {}
+namespace {
+DescargaPorPartes::Limites gLimites;
+// The speed is looked at this many times per window.
+constexpr int kMuestrasPorVentana = 10;
+}  // namespace
 
-DescargaPorPartes::~DescargaPorPartes() {
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-        reply_->deleteLater();
-    }
-    if (archivo_) archivo_->cancelWriting();
+void DescargaPorPartes::FijaLimites(Limites limites) { gLimites = limites; }
+
+DescargaPorPartes::DescargaPorPartes(QObject* padre) : QObject(padre) {
+    connect(&velocidad_, &QTimer::timeout, this, &DescargaPorPartes::revisaVelocidad);
 }
 
-bool DescargaPorPartes::iniciar(const QUrl& url, const QString& destino) {
+DescargaPorPartes::~DescargaPorPartes() { cancelar(); }
+
+bool DescargaPorPartes::iniciar(const QUrl& url, const QString& destino, bool estricta) {
     if (reply_) return false;
     destino_ = destino;
+    estricta_ = estricta;
     total_ = -1;
     recibidos_ = 0;
     error_.clear();
-    archivo_ = std::make_unique<QSaveFile>(destino);
-    if (QFileInfo(destino).isDir() || !archivo_->open(QIODevice::WriteOnly)) {
-        const QString motivo = QFileInfo(destino).isDir() ? QStringLiteral("es una carpeta") : archivo_->errorString();
-        archivo_.reset();
-        error_ = QStringLiteral("No se pudo crear el archivo %1: %2.").arg(destino, motivo);
-        // Reported after the caller has returned, like every other outcome.
+    limites_ = gLimites;
+    muestras_.clear();
+    const QFileInfo fi(destino);
+    if (fi.isDir() && !fi.isSymLink())
+        error_ = QStringLiteral("No se pudo crear el archivo %1: es una carpeta.").arg(destino);
+    else
+        archivo_.abre(destino, plataforma::ArchivoNuevo::kModoDelAnterior, &error_);
+    if (!error_.isEmpty()) {
+        // Reported after the caller has returned, like every other outcome, unless cancelled.
+        avisoPendiente_ = true;
         QMetaObject::invokeMethod(
-            this, [this, e = error_] { Q_EMIT terminado(false, e); }, Qt::QueuedConnection);
+            this,
+            [this, e = error_] {
+                if (!avisoPendiente_) return;
+                avisoPendiente_ = false;
+                Q_EMIT terminado(false, e);
+            },
+            Qt::QueuedConnection);
         return true;
     }
-    QNetworkRequest pedido = plataforma::PedidoDescarga(url, kLimiteMs);
+    QNetworkRequest pedido = plataforma::PedidoDescarga(url, limites_.silencioMs);
     // Large programs: always fresh, never kept in the cache.
     pedido.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     pedido.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -52,38 +65,68 @@ bool DescargaPorPartes::iniciar(const QUrl& url, const QString& destino) {
         if (estado == 0 || (estado >= 300 && estado <= 399 && reply_->hasRawHeader("Location"))) return;
         // Only the head so far: the status and a stated length.
         const plataforma::Completitud c = plataforma::RevisaRespuesta(*reply_, -1, true, true);
-        if (c.completa)
-            total_ = c.largo;
-        else
+        if (!c.completa)
             error_ = c.error;
+        else if (estricta_ && estado != 200)
+            error_ = plataforma::TextoEstadoHttp(*reply_);
+        else if (estricta_ && c.largo == 0)
+            error_ = QStringLiteral("El servidor envió un archivo vacío.");
+        else
+            total_ = c.largo;
         // Stopped once this signal has returned: aborting inside it upsets the reply.
         if (!error_.isEmpty()) QMetaObject::invokeMethod(reply_, &QNetworkReply::abort, Qt::QueuedConnection);
     });
     connect(reply_, &QIODevice::readyRead, this, &DescargaPorPartes::leeDisponible);
     connect(reply_, &QNetworkReply::finished, this, &DescargaPorPartes::alTerminar);
+    if (limites_.bytesPorSegundo > 0 && limites_.ventanaMs > 0) {
+        muestras_.append(0);
+        velocidad_.start(std::max(1, limites_.ventanaMs / kMuestrasPorVentana));
+    }
     return true;
 }
 
 void DescargaPorPartes::leeDisponible() {
     if (!reply_ || !error_.isEmpty() || total_ < 0) return;
-    char parte[kTamanoParte];
+    // Read in 1024-byte chunks, written to the file a block at a time: one write per chunk
+    // would cost a system call per kilobyte.
+    static constexpr qint64 kBloque = 64 * kTamanoParte;
+    char bloque[kBloque];
+    qint64 lleno = 0;
     const qint64 antes = recibidos_;
     for (;;) {
-        const qint64 n = reply_->read(parte, kTamanoParte);
-        if (n <= 0) break;
-        if (archivo_->write(parte, n) != n) {
-            error_ = QStringLiteral("No se pudo escribir el archivo %1: %2.").arg(destino_, archivo_->errorString());
-            reply_->abort();
-            return;
+        const qint64 n = reply_->read(bloque + lleno, kTamanoParte);
+        if (n > 0) lleno += n;
+        if ((n <= 0 || lleno > kBloque - kTamanoParte) && lleno > 0) {
+            if (!archivo_.escribe(bloque, lleno, &error_)) {
+                reply_->abort();
+                return;
+            }
+            recibidos_ += lleno;
+            lleno = 0;
         }
-        recibidos_ += n;
+        if (n <= 0) break;
     }
     // Once per arrival rather than per chunk: a window redrawn 50,000 times slows the transfer.
     if (recibidos_ != antes) Q_EMIT progreso(recibidos_, total_);
 }
 
+void DescargaPorPartes::revisaVelocidad() {
+    if (!reply_ || !error_.isEmpty()) return;
+    muestras_.append(recibidos_);
+    if (muestras_.size() > kMuestrasPorVentana + 1) muestras_.removeFirst();
+    if (muestras_.size() <= kMuestrasPorVentana) return;
+    // The bytes of the last whole window, against what the minimum speed brings in that time.
+    const qint64 minimo = limites_.bytesPorSegundo * limites_.ventanaMs / 1000;
+    if (muestras_.last() - muestras_.first() >= minimo) return;
+    error_ = QStringLiteral("La descarga es demasiado lenta: menos de %1 bytes por segundo durante %2 segundos.")
+                 .arg(limites_.bytesPorSegundo)
+                 .arg(limites_.ventanaMs / 1000.0);
+    reply_->abort();
+}
+
 void DescargaPorPartes::alTerminar() {
     if (!reply_) return;
+    velocidad_.stop();
     leeDisponible();
     if (error_.isEmpty()) {
         const plataforma::Completitud c = plataforma::RevisaRespuesta(*reply_, recibidos_, true, true);
@@ -91,25 +134,28 @@ void DescargaPorPartes::alTerminar() {
             error_ = QStringLiteral("No se pudo descargar el archivo: %1.").arg(c.error);
         else if (!c.completa)
             error_ = c.error;
+        else if (estricta_ && recibidos_ == 0)
+            error_ = QStringLiteral("El servidor envió un archivo vacío.");
     }
     reply_->deleteLater();
     reply_ = nullptr;
-    if (error_.isEmpty() && !archivo_->commit())
-        error_ = QStringLiteral("No se pudo crear el archivo %1: %2.").arg(destino_, archivo_->errorString());
-    else if (!error_.isEmpty())
-        archivo_->cancelWriting();
-    archivo_.reset();
+    if (error_.isEmpty())
+        archivo_.confirma(&error_);
+    else
+        archivo_.descarta();
     Q_EMIT terminado(error_.isEmpty(), error_);
 }
 
 void DescargaPorPartes::cancelar() {
-    if (!reply_) return;
-    reply_->disconnect(this);
-    reply_->abort();
-    reply_->deleteLater();
-    reply_ = nullptr;
-    if (archivo_) archivo_->cancelWriting();
-    archivo_.reset();
+    avisoPendiente_ = false;
+    velocidad_.stop();
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+        reply_->deleteLater();
+        reply_ = nullptr;
+    }
+    archivo_.descarta();
 }
 
 void MuestraProgreso(QProgressBar& barra, qint64 recibidos, qint64 total) {

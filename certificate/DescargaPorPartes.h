@@ -1,13 +1,15 @@
 #pragma once
 // Download streamed in 1024-byte chunks, with progress, kept only when complete.
+#include "platform/rutas.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
-#include <memory>
 
 class QNetworkReply;
 class QProgressBar;
-class QSaveFile;
 
 class DescargaPorPartes : public QObject {
     Q_OBJECT
@@ -16,30 +18,51 @@ public:
     static constexpr qint64 kBufferLecturaBytes = 1024 * 1024;
     static constexpr int kLimiteMs = 30000;  // no data for this long ends the transfer
 
+    // What ends a transfer that gives up: no data for `silencioMs`, or fewer than
+    // `bytesPorSegundo` a second on average over `ventanaMs` (as curl's --speed-limit and
+    // --speed-time).
+    struct Limites {
+        int silencioMs = kLimiteMs;
+        qint64 bytesPorSegundo = 1024;
+        int ventanaMs = 60000;
+    };
+    // Tests shorten them; a default value restores the real ones.
+    static void FijaLimites(Limites limites);
+
     explicit DescargaPorPartes(QObject* padre = nullptr);
     ~DescargaPorPartes() override;
 
     // Starts the GET of `url` into `destino`; false (and nothing started) while another runs.
-    bool iniciar(const QUrl& url, const QString& destino);
-    // Stops a running transfer; `destino` is left as it was.
+    // The body goes straight into a new file beside `destino`, which replaces it (a link there
+    // included, never followed) only when complete. `estricta`: only status 200 and a body of
+    // at least one byte count.
+    bool iniciar(const QUrl& url, const QString& destino, bool estricta = false);
+    // Stops a running transfer for good; `destino` is left as it was.
     void cancelar();
     bool enCurso() const { return reply_ != nullptr; }
 
 Q_SIGNALS:
     void progreso(qint64 recibidos, qint64 total);
-    // ok only with a 2xx status, a Content-Length and exactly that many bytes written.
+    // ok only with a 2xx status (200 when strict), a Content-Length and exactly that many
+    // bytes written; `destino` is then already replaced.
     void terminado(bool ok, const QString& descripcion);
 
 private:
     void leeDisponible();
     void alTerminar();
+    void revisaVelocidad();
 
     QNetworkReply* reply_ = nullptr;
-    std::unique_ptr<QSaveFile> archivo_;
+    plataforma::ArchivoNuevo archivo_;
     QString destino_;
+    bool estricta_ = false;
     qint64 total_ = -1;
     qint64 recibidos_ = 0;
     QString error_;
+    bool avisoPendiente_ = false;  // a failure to start, not yet reported
+    Limites limites_;
+    QTimer velocidad_;
+    QList<qint64> muestras_;  // bytes received at each tick of `velocidad_`, the last window's
 };
 
 // Shows a transfer's progress on `barra`. The bar holds ints: very large files count in KiB.

@@ -6,6 +6,7 @@
 #include "foundation/common/utilidades.h"
 #include "installer/FrmDir.h"
 #include "installer/busqueda_raices.h"
+#include "installer/respaldo_modulo.h"
 #include "platform/mensajes.h"
 #include "platform/ocupado.h"
 #include "platform/red.h"
@@ -44,7 +45,6 @@ enum Pagina { kPresentacion = 0, kUbicacion = 1, kDescarga = 2, kFin = 3 };
 // The host system's main executable and database list in its folder.
 const QString kEjecutableHost = QStringLiteral("KX555RT.exe");
 const QString kListaBases = QStringLiteral("bases.TXT");
-const QString kCarpetaRespaldo = QStringLiteral("BCK_ACTUALIZACIONES");
 // The module comes from the same address of the maker's site as the OpenSSL installer.
 constexpr auto kDescargaModulo = CFG_DESCARGA_OPENSSL;
 
@@ -311,34 +311,22 @@ void FrmInstaladorExe::DescargarModulo() {
 
     // Backup first, and only a backup that was made lets the install go on: the installed
     // module is never deleted, the new one replaces it only once it has arrived whole.
-    // Backup file: <RutaSistema>/BCK_ACTUALIZACIONES/<NombreExe>.
-    const QString instalado = ResuelveRuta(Ruta(RutaSistema_, NombreExe));
-    // One that cannot be read cannot be backed up either: that stops the install too.
-    if (ExisteArchivo(instalado) || QFileInfo(instalado).isFile()) {
-        const QString respaldo = ResuelveRuta(Ruta(RutaSistema_, kCarpetaRespaldo));
-        const bool carpeta = QFileInfo(respaldo).isDir() || QDir().mkpath(respaldo);
-        if (!carpeta || !CopiaArchivo(instalado, RutaParaEscribir(Ruta(respaldo, NombreExe)))) {
-            MsgBox(QStringLiteral("No se pudo realizar la copia de seguridad del módulo instalado (%1). "
-                                  "La instalación no continuará.")
-                       .arg(Ruta(respaldo, NombreExe)),
-                   vbCritical, QStringLiteral("Aviso al Operador"));
-            quedaConError();
-            return;
-        }
-    }
-
-    // Download target: <temporary folder>/<NombreExe>, in a folder only this user can write.
-    const QString temporal = gTarnel2Sistema().CarpetaTemporalPropia();
-    if (temporal.isEmpty()) {
-        MsgBox(QStringLiteral("No se pudo preparar la carpeta temporal para la descarga."), vbCritical,
-               QStringLiteral("Aviso al Operador"));
-        quedaConError();
+    QString respaldo, motivo;
+    if (instalador::RespaldaModulo(RutaSistema_, NombreExe, &respaldo, &motivo) == instalador::Respaldo::Fallido) {
+        MsgBox(QStringLiteral("No se pudo realizar la copia de seguridad del módulo instalado (%1). "
+                              "La instalación no continuará.\n%2")
+                   .arg(respaldo, motivo),
+               vbCritical, QStringLiteral("Aviso al Operador"));
+        quedaConError(motivo);
         return;
     }
-    ArchivoTemporal_ = Ruta(temporal, NombreExe);
+
+    // The body goes straight into a new file beside the installed module, renamed over it
+    // (under its existing spelling) only once whole.
     LblDescarga_->setText(QStringLiteral("Preparando Descarga.. Espere por favor..."));
     ProgressBar1_->setValue(0);
-    Inet1_->iniciar(QUrl(SitioWeb() + QLatin1String(kDescargaModulo)), ArchivoTemporal_);
+    Inet1_->iniciar(QUrl(SitioWeb() + QLatin1String(kDescargaModulo)), RutaParaEscribir(Ruta(RutaSistema_, NombreExe)),
+                    true);
 }
 
 void FrmInstaladorExe::alProgresar(qint64 recibidos, qint64 total) {
@@ -354,7 +342,7 @@ void FrmInstaladorExe::pintaProgreso() {
     if (!pintaPendiente_) return;
     pintaPendiente_ = false;
     const qint64 recibidos = recibidos_, total = total_;
-    LblDescarga_->setText(QStringLiteral("Descargado %1 kb de %2 kb").arg(recibidos).arg(total));
+    LblDescarga_->setText(QStringLiteral("Descargado %1 kb de %2 kb").arg(recibidos / 1024).arg(total / 1024));
     MuestraProgreso(*ProgressBar1_, recibidos, total);
 }
 
@@ -363,29 +351,19 @@ void FrmInstaladorExe::alTerminar(bool ok, const QString& descripcion) {
     if (!ok) {
         // The partial file is already gone and the installed module untouched.
         MsgBox(descripcion, vbCritical);
-        quedaConError();
+        quedaConError(descripcion);
         return;
     }
-    // Copied beside the installed module and renamed over it (under its existing spelling):
-    // a failed copy leaves the old one as it was.
-    const QString destino = RutaParaEscribir(Ruta(RutaSistema_, NombreExe));
-    const bool instalado = CopiaArchivo(ArchivoTemporal_, destino);
     SSTab1_->setCurrentIndex(kFin);
-    if (instalado) {
-        LblEstadoDesc_->setText(QStringLiteral("El Archivo se descargo e instalo correctamente."));
-        return;
-    }
-    QFile::remove(ArchivoTemporal_);
-    LblEstadoDesc_->setText(kTextoError);
-    MsgBox(QStringLiteral("No se pudo instalar el módulo en %1.").arg(destino), vbCritical,
-           QStringLiteral("Aviso al Operador"));
+    LblEstadoDesc_->setText(QStringLiteral("El Archivo se descargo e instalo correctamente."));
 }
 
-void FrmInstaladorExe::quedaConError() {
+void FrmInstaladorExe::quedaConError(const QString& motivo) {
     pintaPendiente_ = false;
     // The download page stays with Siguiente disabled: the window can only be closed.
     ProgressBar1_->setValue(0);
-    LblDescarga_->setText(kTextoError);
+    LblDescarga_->setWordWrap(true);  // no more progress: the reason may take lines
+    LblDescarga_->setText(kTextoError + u'\n' + motivo);
 }
 
 bool FrmInstaladorExe::event(QEvent* e) {

@@ -42,7 +42,6 @@ public:
 
     // The host folder the wizard works on (read by tests and the registration).
     const QString& RutaSistema() const { return RutaSistema_; }
-    const QString& ArchivoTemporal() const { return ArchivoTemporal_; }
 
     // Ends the program (Cancelar confirmed, Finalizar). Tests replace it; empty restores.
     static void FijaGanchoTermina(std::function<void()> g);
@@ -65,11 +64,10 @@ private:
     void alProgresar(qint64 recibidos, qint64 total);
     void pintaProgreso();
     void alTerminar(bool ok, const QString& descripcion);
-    void quedaConError();
+    void quedaConError(const QString& motivo);
     void habilitaUbicacion(bool si);
 
     QString RutaSistema_;
-    QString ArchivoTemporal_;
     std::atomic_bool detenerBusqueda_{false};
     bool buscando_ = false;
     qint64 recibidos_ = 0;

@@ -33,11 +33,16 @@ GanchoResuelve gResuelve;
 QSet<QString> gResueltos;  // hosts already seen resolving
 QStringList gHostsAutoridad;
 
-QString TextoEstado(const QNetworkReply& r, int estado) {
+}  // namespace
+
+QString TextoEstadoHttp(const QNetworkReply& r) {
+    const int estado = r.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString razon = r.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
     return razon.isEmpty() ? QStringLiteral("El servidor respondió %1.").arg(estado)
                            : QStringLiteral("El servidor respondió %1 %2.").arg(estado).arg(razon);
 }
+
+namespace {
 
 // A broken transfer, as opposed to the error Qt reports for an HTTP status of 4xx or 5xx.
 bool TransferenciaRota(QNetworkReply::NetworkError e) {
@@ -252,7 +257,7 @@ Completitud RevisaRespuesta(const QNetworkReply& reply, qint64 recibidos, bool e
     }
     c.llego = true;
     if (exige2xx && (c.estado < 200 || c.estado > 299))
-        c.error = TextoEstado(reply, c.estado);
+        c.error = TextoEstadoHttp(reply);
     else if (exigeLargo && c.largo < 0)
         c.error = QStringLiteral("El servidor no informó el tamaño del archivo (Content-length).");
     else if (recibidos < 0)

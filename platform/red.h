@@ -71,6 +71,9 @@ struct Completitud {
 Completitud RevisaRespuesta(const QNetworkReply& reply, qint64 recibidos, bool exige2xx = true,
                             bool exigeLargo = false);
 
+// "El servidor respondió <status> <reason>." for the reply's HTTP status.
+QString TextoEstadoHttp(const QNetworkReply& reply);
+
 // A GET request as every download makes it: identity encoding (so the length can be
 // checked), a transfer time limit, TLS as ConfiguracionTls says.
 QNetworkRequest PedidoDescarga(const QUrl& url, int limiteMs);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -117,42 +118,111 @@ bool CreaCarpetaPrivada(const QString& carpeta, QString* error) {
     return true;
 }
 
-bool EscribeArchivoPrivado(const QString& ruta, const QByteArray& contenido, QString* error) {
-    const auto falla = [&](int err) {
-        if (error)
-            *error = QStringLiteral("No se pudo escribir el archivo %1: %2.")
-                         .arg(ruta, QString::fromLocal8Bit(std::strerror(err)));
-        return false;
-    };
-    const QByteArray destino = QFile::encodeName(ruta);
-    // mkstemp creates the file new (O_EXCL, never through a link) and owner-only.
-    QByteArray plantilla = destino + ".XXXXXX";
-    const int fd = ::mkostemp(plantilla.data(), O_CLOEXEC);
-    if (fd < 0) return falla(errno);
-    qint64 hecho = 0;
-    while (hecho < contenido.size()) {
-        const ssize_t n = ::write(fd, contenido.constData() + hecho, size_t(contenido.size() - hecho));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        hecho += n;
+bool ArchivoNuevo::falla(int err, QString* error) {
+    if (error)
+        *error = QStringLiteral("No se pudo escribir el archivo %1: %2.")
+                     .arg(ruta_, QString::fromLocal8Bit(std::strerror(err ? err : EIO)));
+    descarta();
+    return false;
+}
+
+bool ArchivoNuevo::abre(const QString& ruta, int modo, QString* error, int carpetaFd) {
+    descarta();
+    ruta_ = ruta;
+    nombre_ = QFile::encodeName(carpetaFd >= 0 ? QFileInfo(ruta).fileName() : ruta);
+    // A copy of the descriptor: the caller may close its own meanwhile.
+    if (carpetaFd >= 0 && (carpeta_ = ::fcntl(carpetaFd, F_DUPFD_CLOEXEC, 0)) < 0) return falla(errno, error);
+    const int dir = carpeta_ >= 0 ? carpeta_ : AT_FDCWD;
+    struct stat st {};
+    if (::fstatat(dir, nombre_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(st.st_mode)) return falla(EISDIR, error);
+        if (modo == kModoDelAnterior && S_ISREG(st.st_mode)) modo = int(st.st_mode & 0777);
+    } else if (errno != ENOENT) {
+        return falla(errno, error);
     }
-    int err = errno;
-    bool ok = hecho == contenido.size() && ::fsync(fd) == 0;
-    if (!ok && hecho == contenido.size()) err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
+    // Created new under a random name, retried on a clash: never opens what stands there.
+    int err = EEXIST;
+    for (int intento = 0; intento < 100 && fd_ < 0 && err == EEXIST; ++intento) {
+        temporal_ = nombre_ + '.' + QByteArray::number(QRandomGenerator::system()->generate64() | 1ULL << 40, 36);
+        fd_ = ::openat(dir, temporal_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       modo == kModoDelAnterior ? 0666 : 0600);  // 0666: as the umask says
         err = errno;
     }
-    // rename replaces whatever stands at the name (a link included) without following it.
-    if (ok && ::rename(plantilla.constData(), destino.constData()) != 0) {
-        ok = false;
-        err = errno;
+    if (fd_ < 0) {
+        temporal_.clear();
+        return falla(err, error);
     }
-    if (!ok) {
-        ::unlink(plantilla.constData());
-        return falla(err ? err : EIO);
+    // Before any byte is written, so a private file is never readable by others.
+    if (modo != kModoDelAnterior && ::fchmod(fd_, mode_t(modo) & 0777) != 0) return falla(errno, error);
+    return true;
+}
+
+bool ArchivoNuevo::escribe(const char* datos, qint64 n, QString* error) {
+    if (fd_ < 0) return falla(EBADF, error);
+    while (n > 0) {
+        const ssize_t hecho = ::write(fd_, datos, size_t(n));
+        if (hecho < 0 && errno == EINTR) continue;
+        if (hecho <= 0) return falla(hecho < 0 ? errno : ENOSPC, error);
+        datos += hecho;
+        n -= hecho;
     }
     return true;
+}
+
+bool ArchivoNuevo::confirma(QString* error) {
+    if (fd_ < 0) return falla(EBADF, error);
+    if (::fsync(fd_) != 0) return falla(errno, error);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return falla(errno, error);
+    // rename replaces whatever stands at the name (a link included) without following it.
+    const int dir = carpeta_ >= 0 ? carpeta_ : AT_FDCWD;
+    if (::renameat(dir, temporal_.constData(), dir, nombre_.constData()) != 0) return falla(errno, error);
+    temporal_.clear();
+    descarta();
+    return true;
+}
+
+void ArchivoNuevo::descarta() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporal_.isEmpty()) ::unlinkat(carpeta_ >= 0 ? carpeta_ : AT_FDCWD, temporal_.constData(), 0);
+    temporal_.clear();
+    if (carpeta_ >= 0) ::close(carpeta_);
+    carpeta_ = -1;
+}
+
+int AbreCarpetaDeConfianza(const QString& carpeta, QString* error) {
+    const auto falla = [&](const QString& motivo) {
+        if (error) *error = QStringLiteral("No se puede usar la carpeta %1: %2.").arg(carpeta, motivo);
+        return -1;
+    };
+    const auto motivo = [](int err) { return QString::fromLocal8Bit(std::strerror(err)); };
+    if (carpeta.isEmpty()) return falla(QStringLiteral("no tiene nombre"));
+    const QByteArray nativo = NombreSinBarraFinal(carpeta);
+    if (::mkdir(nativo.constData(), 0777) != 0 && errno != EEXIST)
+        return falla(QStringLiteral("no se pudo crear (%1)").arg(motivo(errno)));
+    const int fd = ::open(nativo.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        if (err == ELOOP || (::lstat(nativo.constData(), &st) == 0 && S_ISLNK(st.st_mode)))
+            return falla(QStringLiteral("es un enlace simbólico"));
+        return falla(err == ENOTDIR ? QStringLiteral("no es una carpeta") : motivo(err));
+    }
+    // Checked on the open folder itself, so a swap of the name in between changes nothing.
+    struct stat st {};
+    const bool leida = ::fstat(fd, &st) == 0;
+    const int err = errno;
+    if (leida && (st.st_uid == ::geteuid() || st.st_uid == 0)) return fd;
+    ::close(fd);
+    return falla(leida ? QStringLiteral("pertenece a otro usuario") : motivo(err));
+}
+
+bool EscribeArchivoPrivado(const QString& ruta, const QByteArray& contenido, QString* error) {
+    ArchivoNuevo archivo;
+    return archivo.abre(ruta, 0600, error) && archivo.escribe(contenido.constData(), contenido.size(), error) &&
+           archivo.confirma(error);
 }
 
 bool LiberaNombre(const QString& ruta, QString* error) {

@@ -1,5 +1,6 @@
 #pragma once
 // Paths, folders and environment lookups.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,45 @@ bool CarpetaPropia(const QString& carpeta);
 // write only for this user's own group). Else empty. For code the program loads: load the
 // path returned, not the one given, so no link can be swapped in between.
 QString RutaDeConfianza(const QString& ruta);
+
+// A file that takes a name's place only once it is whole. The new file is created beside the
+// name exclusively (O_CREAT|O_EXCL|O_NOFOLLOW), so nothing planted there is written through;
+// `confirma` flushes it to disk and renames it over the name, which replaces a link standing
+// there without following it. Unless confirmed, the new file is removed and the name is left
+// as it was.
+class ArchivoNuevo {
+public:
+    // `abre`'s mode: the permission bits of the regular file now at the name (set-id bits
+    // dropped), or those a new file gets under the umask when there is none.
+    static constexpr int kModoDelAnterior = -1;
+
+    ArchivoNuevo() = default;
+    ~ArchivoNuevo() { descarta(); }
+    ArchivoNuevo(const ArchivoNuevo&) = delete;
+    ArchivoNuevo& operator=(const ArchivoNuevo&) = delete;
+
+    // With an open folder `carpetaFd` (>= 0) only the last part of `ruta` is used, inside that
+    // folder, whatever happens to the path meanwhile. `error` gets the reason of a failure.
+    bool abre(const QString& ruta, int modo, QString* error = nullptr, int carpetaFd = -1);
+    bool escribe(const char* datos, qint64 n, QString* error = nullptr);
+    bool confirma(QString* error = nullptr);
+    void descarta();
+    bool abierto() const { return fd_ >= 0; }
+    const QString& ruta() const { return ruta_; }
+
+private:
+    bool falla(int err, QString* error);
+
+    QString ruta_;
+    QByteArray nombre_, temporal_;
+    int fd_ = -1;
+    int carpeta_ = -1;
+};
+
+// Opens `carpeta` (creating it when missing) only when it is a real folder, not a link, of
+// this user or of root: what is written in it through the descriptor cannot be redirected.
+// -1 with the reason in `error` otherwise.
+int AbreCarpetaDeConfianza(const QString& carpeta, QString* error = nullptr);
 
 // Writes the file whole, owner-only (0600), through a new temporary file in the same folder
 // renamed over the name: a link standing there is replaced, never followed. On failure the

@@ -1,5 +1,6 @@
-// Downloads the module through the installer wizard from a given site (bench/instalador.sh
-// starts one on 127.0.0.1) and prints the time and the process's resident memory before and
+// Installs the module through the installer wizard from a given site (bench/instalador.sh
+// starts one on 127.0.0.1), over an installed module that it backs up first, and prints the
+// whole run's time, the transfer's alone and the process's peak resident memory before and
 // after: the body is written as it arrives, so the peak must not grow by the file's size.
 #include "certificate/DescargaPorPartes.h"
 #include "installer/FrmInstaladorExe.h"
@@ -37,7 +38,7 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "uso: bench_instalador <sitio> <bytes esperados>\n");
+        std::fprintf(stderr, "uso: bench_instalador <sitio> <bytes esperados> [modulo instalado]\n");
         return 2;
     }
     const qint64 esperados = QByteArray(argv[2]).toLongLong();
@@ -50,6 +51,12 @@ int main(int argc, char* argv[]) {
         QFile f(host + u'/' + QLatin1String(n));
         f.open(QIODevice::WriteOnly);
         f.write("x");
+    }
+    const QString modulo = host + QStringLiteral("/MODVENTAS01.EXE");
+    const QString anterior = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    if (!anterior.isEmpty() && !QFile::copy(anterior, modulo)) {
+        std::fprintf(stderr, "no se pudo copiar %s\n", argv[3]);
+        return 2;
     }
     plataforma::FijaCarpetaTemporal(tmp);
     qputenv("TEMP", tmp.toUtf8());
@@ -65,7 +72,6 @@ int main(int argc, char* argv[]) {
     w.findChild<QLineEdit*>(QStringLiteral("TxtRuta"))->setText(host);
     QApplication::processEvents();
     const qint64 picoAntes = Memoria("VmHWM:");
-    const qint64 rssAntes = Memoria("VmRSS:");
     QElapsedTimer reloj;
     reloj.start();
     // The end page shows once the module is installed; an error keeps the download page.
@@ -74,22 +80,27 @@ int main(int argc, char* argv[]) {
         if (i == 3) espera.quit();
     });
     QTimer::singleShot(600000, &espera, &QEventLoop::quit);
-    // The last byte received ends the transfer; the rest is the backup-free install copy.
-    double transferencia = 0;
+    // The transfer: from the request (the click returns once the backup is made and the
+    // request sent) to the last byte written.
+    double inicioTransferencia = 0, finTransferencia = 0;
     QObject::connect(w.findChild<DescargaPorPartes*>(QStringLiteral("Inet1")), &DescargaPorPartes::progreso,
                      [&](qint64 n, qint64 total) {
-                         if (n == total) transferencia = reloj.nsecsElapsed() / 1e9;
+                         if (n == total) finTransferencia = reloj.nsecsElapsed() / 1e9;
                      });
     w.findChild<QPushButton*>(QStringLiteral("CmdSiguiente_1"))->click();
+    inicioTransferencia = reloj.nsecsElapsed() / 1e9;
     if (paginas->currentIndex() != 3) espera.exec();
     const bool fin = paginas->currentIndex() == 3;
     const double segundos = reloj.nsecsElapsed() / 1e9;
-    const qint64 tam = QFileInfo(host + QStringLiteral("/MODVENTAS01.EXE")).size();
+    const qint64 tam = QFileInfo(modulo).size();
+    const bool respaldado =
+        anterior.isEmpty() ||
+        QFileInfo(host + QStringLiteral("/BCK_ACTUALIZACIONES/MODVENTAS01.EXE")).size() == QFileInfo(anterior).size();
+    const bool ok = fin && tam == esperados && respaldado;
     std::printf(
-        "asistente: %.3f s (transferencia %.3f s), %lld bytes instalados (%s), memoria residente antes %lld KiB, pico "
-        "antes %lld KiB, "
-        "pico despues %lld KiB\n",
-        segundos, transferencia, static_cast<long long>(tam), fin && tam == esperados ? "completo" : "FALLO",
-        static_cast<long long>(rssAntes), static_cast<long long>(picoAntes), static_cast<long long>(Memoria("VmHWM:")));
-    return fin && tam == esperados ? 0 : 1;
+        "asistente: %.3f s transferencia: %.3f s bytes: %lld estado: %s pico_antes_kib: %lld "
+        "pico_despues_kib: %lld\n",
+        segundos, finTransferencia - inicioTransferencia, static_cast<long long>(tam), ok ? "completo" : "FALLO",
+        static_cast<long long>(picoAntes), static_cast<long long>(Memoria("VmHWM:")));
+    return ok ? 0 : 1;
 }

@@ -1,27 +1,91 @@
 // Backup, download and install against a loopback site: the installed module is replaced
 // only by a whole download, and stays byte for byte otherwise.
 #include "apoyo_instalador.h"
-#include "foundation/common/archivos.h"
+#include "certificate/DescargaPorPartes.h"
+#include "platform/proceso.h"
 #include "platform/red.h"
 #include "platform/rutas.h"
 #include "tests/support/servidor_mudo.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using pruebas::Respuesta;
 
 namespace {
 const QByteArray kCamino = "/zd/descarga/2655/";
+const QString kTextoError = QStringLiteral("Ocurrio un error al descargar el archivo.");
+
+// A loopback server that states `largo` bytes and sends `porPaso` of them every `ms`, or the
+// rest at once when told to.
+class ServidorLento {
+public:
+    ServidorLento(qint64 largo, int porPaso, int ms) : largo_(largo), porPaso_(porPaso) {
+        servidor_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&servidor_, &QTcpServer::newConnection, &servidor_, [this] {
+            while (QTcpSocket* s = servidor_.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    s->readAll();
+                    if (socket_) return;
+                    socket_ = s;
+                    s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(largo_) + "\r\n\r\n");
+                    envia(porPaso_);
+                });
+            }
+        });
+        QObject::connect(&reloj_, &QTimer::timeout, &servidor_, [this] { envia(porPaso_); });
+        reloj_.start(ms);
+    }
+    QString sitio() const { return QStringLiteral("http://127.0.0.1:%1").arg(servidor_.serverPort()); }
+    // The rest of the body at once.
+    void completa() { envia(largo_ - enviados_); }
+    qint64 enviados() const { return enviados_; }
+
+private:
+    void envia(qint64 n) {
+        if (!socket_) return;
+        n = std::min(n, largo_ - enviados_);
+        if (n <= 0) return;
+        socket_->write(QByteArray(n, 'L'));
+        socket_->flush();
+        enviados_ += n;
+    }
+    QTcpServer servidor_;
+    QTimer reloj_;
+    QPointer<QTcpSocket> socket_;
+    qint64 largo_, enviados_ = 0;
+    int porPaso_;
+};
+
+// Every file and folder under `carpeta` (links as links) with its bytes: what must not change.
+QMap<QString, QByteArray> Contenido(const QString& carpeta) {
+    QMap<QString, QByteArray> m;
+    QDirIterator it(carpeta, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo fi = it.nextFileInfo();
+        m.insert(fi.filePath(), fi.isSymLink() ? "-> " + fi.symLinkTarget().toUtf8()
+                                : fi.isDir()   ? QByteArray("carpeta")
+                                               : pruebas::LeeBytes(fi.filePath()));
+    }
+    return m;
 }
+}  // namespace
 
 class Descarga : public EntornoInstalador {
 protected:
@@ -50,8 +114,6 @@ TEST_F(Descarga, InstalaYRespalda) {
     QDir(host).mkpath(QStringLiteral("bck_actualizaciones"));
     ASSERT_TRUE(
         pruebas::EscribeBytes(host + QStringLiteral("/bck_actualizaciones/modventas01.EXE"), "respaldo anterior"));
-    // An older, longer download of the same name in the temporary folder.
-    ASSERT_TRUE(pruebas::EscribeBytes(ruta("tmp/MODVENTAS01.EXE"), QByteArray(9000, 'v')));
     QList<int> partes(4, 1024);
     servidor->fija(kCamino, Respuesta{200, nuevo, {}, false, -1, partes});
     auto* barra = hijo<QProgressBar>(QStringLiteral("ProgressBar1"));
@@ -69,11 +131,11 @@ TEST_F(Descarga, InstalaYRespalda) {
               (QStringList{"bases.TXT", "bck_actualizaciones", "KX555RT.exe", "ModVentas01.exe"}));
     EXPECT_EQ(QDir(host + QStringLiteral("/bck_actualizaciones")).entryList(QDir::Files | QDir::Hidden),
               QStringList{"modventas01.EXE"});
-    EXPECT_EQ(ventana->ArchivoTemporal(), ruta("tmp/MODVENTAS01.EXE"));
-    EXPECT_EQ(pruebas::LeeBytes(ruta("tmp/MODVENTAS01.EXE")), nuevo);
+    // Written straight beside the module: no copy in the temporary folder.
+    TemporalVacia();
     EXPECT_EQ(barra->maximum(), nuevo.size());
     EXPECT_EQ(barra->value(), nuevo.size());
-    EXPECT_EQ(lbl->text(), QStringLiteral("Descargado 5000 kb de 5000 kb"));
+    EXPECT_EQ(lbl->text(), QStringLiteral("Descargado 4 kb de 4 kb"));  // 5000 bytes
     ASSERT_EQ(servidor->pedidos().size(), 1);
     EXPECT_EQ(servidor->pedidos()[0].cabeceras.value("accept-encoding"), "identity");
     clic(QStringLiteral("CmdFin"));
@@ -89,7 +151,7 @@ TEST_F(Descarga, SinModuloInstaladoNoHayRespaldo) {
     IrADescarga(host);
     ASSERT_TRUE(Espera());
     EXPECT_TRUE(mensajes->lista().isEmpty());
-    EXPECT_EQ(ventana->ArchivoTemporal(), ruta("privada/MODVENTAS01.EXE"));
+    EXPECT_TRUE(QDir(ruta("privada")).isEmpty());
     EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/MODVENTAS01.EXE")), nuevo);
     EXPECT_FALSE(QFileInfo::exists(host + QStringLiteral("/BCK_ACTUALIZACIONES")));
 }
@@ -107,7 +169,7 @@ TEST_F(Descarga, CadaFalloDejaElModuloComoEstaba) {
         Respuesta r;
         QString sitio;  // another site than the test server
         QString error;  // start of the box's text
-        bool falloCopia = false;
+        bool discoLleno = false;
     };
     const QList<Caso> casos = {
         {"puerto cerrado", Respuesta{}, QStringLiteral("http://127.0.0.1:%1").arg(puertoCerrado),
@@ -121,19 +183,36 @@ TEST_F(Descarga, CadaFalloDejaElModuloComoEstaba) {
          Respuesta{200, nuevo, {}, true, -1, {}},
          {},
          QStringLiteral("El servidor no informó el tamaño del archivo (Content-length).")},
-        {"destino que no se puede escribir",
+        // Only 200 brings the whole module.
+        {"203", Respuesta{203, nuevo}, {}, QStringLiteral("El servidor respondió 203")},
+        {"206",
+         Respuesta{206, nuevo.left(3000), {{"Content-Range", "bytes 0-2999/5000"}}},
+         {},
+         QStringLiteral("El servidor respondió 206")},
+        {"cuerpo vacío", Respuesta{200, QByteArray()}, {}, QStringLiteral("El servidor envió un archivo vacío.")},
+        {"disco lleno",
          Respuesta{200, nuevo},
          {},
-         QStringLiteral("No se pudo instalar el módulo en %1/MODVENTAS01.EXE.").arg(host),
+         QStringLiteral("No se pudo escribir el archivo %1/MODVENTAS01.EXE:").arg(host),
          true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         servidor->fija(kCamino, c.r);
         plataforma::FijaSitioWeb(c.sitio.isEmpty() ? servidor->base() : c.sitio);
-        // The install copy fails (as a full disk or a read-only folder would); the backup works.
-        pruebas::Restaura copia(FijaFalloCopia);
-        if (c.falloCopia) FijaFalloCopia([this](int64_t n) { return n < nuevo.size(); });
+        // The module's file may not grow past 4 KiB, as on a full disk; the backup fits.
+        rlimit antes{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &antes), 0);
+        const auto senal = std::signal(SIGXFSZ, SIG_IGN);
+        pruebas::Restaura limite([&] {
+            ::setrlimit(RLIMIT_FSIZE, &antes);
+            std::signal(SIGXFSZ, senal);
+        });
+        if (c.discoLleno) {
+            rlimit chico = antes;
+            chico.rlim_cur = 4096;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &chico), 0);
+        }
         mensajes.reset();  // first: the old one restores the real boxes when it goes
         mensajes = std::make_unique<pruebas::MensajesGrabados>();
         ventana = std::make_unique<FrmInstaladorExe>();
@@ -143,7 +222,8 @@ TEST_F(Descarga, CadaFalloDejaElModuloComoEstaba) {
         ASSERT_TRUE(Espera());
         QTest::qWait(20);
         ASSERT_EQ(mensajes->lista().size(), 1);
-        EXPECT_TRUE(mensajes->lista()[0].texto.startsWith(c.error)) << mensajes->lista()[0].texto.toStdString();
+        const QString texto = mensajes->lista()[0].texto;
+        EXPECT_TRUE(texto.startsWith(c.error)) << texto.toStdString();
         EXPECT_EQ(mensajes->lista()[0].estilo, 16);
         EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/MODVENTAS01.EXE")), viejo);
         EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/BCK_ACTUALIZACIONES/MODVENTAS01.EXE")), viejo);
@@ -151,16 +231,10 @@ TEST_F(Descarga, CadaFalloDejaElModuloComoEstaba) {
                   (QStringList{"bases.TXT", "KX555RT.exe", "MODVENTAS01.EXE"}));
         TemporalVacia();
         EXPECT_FALSE(hijo<QPushButton>(QStringLiteral("CmdSiguiente_2"))->isEnabled());
-        if (c.falloCopia) {
-            EXPECT_EQ(pagina(), 3);
-            EXPECT_EQ(hijo<QLabel>(QStringLiteral("LblEstadoDesc"))->text(),
-                      QStringLiteral("Ocurrio un error al descargar el archivo."));
-        } else {
-            EXPECT_EQ(pagina(), 2);
-            EXPECT_EQ(hijo<QProgressBar>(QStringLiteral("ProgressBar1"))->value(), 0);
-            EXPECT_EQ(hijo<QLabel>(QStringLiteral("LblDescarga"))->text(),
-                      QStringLiteral("Ocurrio un error al descargar el archivo."));
-        }
+        EXPECT_EQ(pagina(), 2);
+        EXPECT_EQ(hijo<QProgressBar>(QStringLiteral("ProgressBar1"))->value(), 0);
+        // The page says what failed.
+        EXPECT_EQ(hijo<QLabel>(QStringLiteral("LblDescarga"))->text(), kTextoError + u'\n' + texto);
     }
 }
 
@@ -173,17 +247,22 @@ TEST_F(Descarga, RespaldoImposibleNoDescarga) {
     ASSERT_EQ(mensajes->lista().size(), 1);
     EXPECT_TRUE(mensajes->lista()[0].texto.startsWith(
         QStringLiteral("No se pudo realizar la copia de seguridad del módulo instalado")));
+    EXPECT_TRUE(mensajes->lista()[0].texto.endsWith(QStringLiteral("no es una carpeta.")))
+        << mensajes->lista()[0].texto.toStdString();
     EXPECT_EQ(mensajes->lista()[0].titulo, QStringLiteral("Aviso al Operador"));
     EXPECT_EQ(mensajes->lista()[0].estilo, 16);
     QTest::qWait(50);
     EXPECT_TRUE(servidor->pedidos().isEmpty());
     EXPECT_EQ(pagina(), 2);
+    EXPECT_TRUE(hijo<QLabel>(QStringLiteral("LblDescarga"))->text().endsWith(QStringLiteral("no es una carpeta.")));
     EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/MODVENTAS01.EXE")), viejo);
     TemporalVacia();
 }
 
-TEST_F(Descarga, SinCarpetaTemporalNoDescarga) {
+// The download needs no temporary folder: the body goes beside the module.
+TEST_F(Descarga, SinCarpetaTemporalInstalaIgual) {
     ASSERT_TRUE(pruebas::EscribeBytes(host + QStringLiteral("/MODVENTAS01.EXE"), viejo));
+    servidor->fija(kCamino, Respuesta{200, nuevo});
     // TEMP unusable and a file where the private temporary folder would be made.
     pruebas::RestauraEntorno entorno{"TMPDIR"};
     QDir(raiz.path()).mkpath(QStringLiteral("otro"));
@@ -193,38 +272,239 @@ TEST_F(Descarga, SinCarpetaTemporalNoDescarga) {
     qputenv("TEMP", "   ");
     plataforma::FijaCarpetaTemporal(QString());
     IrADescarga(host);
-    ASSERT_EQ(mensajes->lista().size(), 1) << mensajes->textos().join(" / ").toStdString();
-    EXPECT_EQ(mensajes->lista()[0].texto, QStringLiteral("No se pudo preparar la carpeta temporal para la descarga."));
-    EXPECT_EQ(mensajes->lista()[0].titulo, QStringLiteral("Aviso al Operador"));
-    QTest::qWait(50);
-    EXPECT_TRUE(servidor->pedidos().isEmpty());
-    EXPECT_EQ(pagina(), 2);
-    EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/MODVENTAS01.EXE")), viejo);
+    ASSERT_TRUE(Espera());
+    EXPECT_TRUE(mensajes->lista().isEmpty()) << mensajes->textos().join(" / ").toStdString();
+    EXPECT_EQ(pagina(), 3);
+    EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/MODVENTAS01.EXE")), nuevo);
+    EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/BCK_ACTUALIZACIONES/MODVENTAS01.EXE")), viejo);
 }
 
+// Closing the window stops the transfer for good: the body that the server completes
+// afterwards installs nothing and leaves nothing.
 TEST_F(Descarga, CerrarDuranteLaDescargaNoDejaNada) {
     ASSERT_TRUE(pruebas::EscribeBytes(host + QStringLiteral("/MODVENTAS01.EXE"), viejo));
-    pruebas::ServidorMudo mudo("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nMZ parte");
-    plataforma::FijaSitioWeb(mudo.url(QString()));
+    const auto antes = Contenido(host);
+    ServidorLento lento(20000, 1000, 20);
+    plataforma::FijaSitioWeb(lento.sitio());
     IrADescarga(host);
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lento.enviados() >= 3000; }, 10000));
     ventana->close();
-    QTest::qWait(50);
+    lento.completa();
+    QTest::qWait(300);
     EXPECT_TRUE(mensajes->lista().isEmpty());
+    EXPECT_EQ(pagina(), 2);
     EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/MODVENTAS01.EXE")), viejo);
+    EXPECT_EQ(QDir(host).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"bases.TXT", "KX555RT.exe", "MODVENTAS01.EXE"}));
+    auto despues = Contenido(host);
+    despues.remove(host + QStringLiteral("/BCK_ACTUALIZACIONES"));
+    despues.remove(host + QStringLiteral("/BCK_ACTUALIZACIONES/MODVENTAS01.EXE"));
+    EXPECT_EQ(despues, antes);
     TemporalVacia();
 }
 
-// The transfer's own time limit ends a reply that stops sending (about half a minute).
+// A reply that stops sending ends after the silence limit (shortened here), saying so.
 TEST_F(Descarga, RespuestaDetenidaTerminaConError) {
+    pruebas::Restaura limites(DescargaPorPartes::FijaLimites);
+    DescargaPorPartes::FijaLimites({400});
     ASSERT_TRUE(pruebas::EscribeBytes(host + QStringLiteral("/MODVENTAS01.EXE"), viejo));
     pruebas::ServidorMudo mudo("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nMZ parte");
     plataforma::FijaSitioWeb(mudo.url(QString()));
     IrADescarga(host);
-    ASSERT_TRUE(Espera(60000));
+    ASSERT_TRUE(Espera(20000));
     ASSERT_EQ(mensajes->lista().size(), 1);
     EXPECT_EQ(mensajes->lista()[0].estilo, 16);
     EXPECT_EQ(pagina(), 2);
+    EXPECT_EQ(hijo<QLabel>(QStringLiteral("LblDescarga"))->text(), kTextoError + u'\n' + mensajes->lista()[0].texto);
     EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/MODVENTAS01.EXE")), viejo);
+    EXPECT_EQ(QDir(host).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"bases.TXT", "KX555RT.exe", "MODVENTAS01.EXE"}));
     TemporalVacia();
+}
+
+// A server that keeps sending, but too slowly, fails the download once a whole window of time
+// brought less than the minimum speed (both shortened here); a slow one above it installs.
+TEST_F(Descarga, DescargaLentaTerminaConError) {
+    pruebas::Restaura limites(DescargaPorPartes::FijaLimites);
+    DescargaPorPartes::FijaLimites({30000, 2000, 1000});
+    ASSERT_TRUE(pruebas::EscribeBytes(host + QStringLiteral("/MODVENTAS01.EXE"), viejo));
+    const struct {
+        const char* nombre;
+        int porPaso;  // bytes every 50 ms
+        bool instala;
+    } casos[] = {{"400 bytes por segundo", 20, false}, {"8000 bytes por segundo", 400, true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ServidorLento lento(8000, c.porPaso, 50);
+        plataforma::FijaSitioWeb(lento.sitio());
+        mensajes.reset();
+        mensajes = std::make_unique<pruebas::MensajesGrabados>();
+        ventana = std::make_unique<FrmInstaladorExe>();
+        ventana->NombreExe = QStringLiteral("MODVENTAS01.EXE");
+        ventana->show();
+        IrADescarga(host);
+        ASSERT_TRUE(Espera(15000));
+        if (c.instala) {
+            EXPECT_TRUE(mensajes->lista().isEmpty()) << mensajes->textos().join(" / ").toStdString();
+            EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/MODVENTAS01.EXE")), QByteArray(8000, 'L'));
+            continue;
+        }
+        ASSERT_EQ(mensajes->lista().size(), 1);
+        EXPECT_EQ(
+            mensajes->lista()[0].texto,
+            QStringLiteral("La descarga es demasiado lenta: menos de 2000 bytes por segundo durante 1 segundos."));
+        EXPECT_LT(lento.enviados(), 8000);
+        EXPECT_EQ(hijo<QLabel>(QStringLiteral("LblDescarga"))->text(),
+                  kTextoError + u'\n' + mensajes->lista()[0].texto);
+        EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/MODVENTAS01.EXE")), viejo);
+        EXPECT_EQ(QDir(host).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"bases.TXT", "KX555RT.exe", "MODVENTAS01.EXE"}));
+    }
+}
+
+// Another user of a shared host folder plants links (or a folder of theirs): nothing outside
+// the host folder is written, and the module is the old one, or the new one with the old one
+// in its backup.
+TEST_F(Descarga, EnlacesPlantadosNoSeSiguen) {
+    const QString fuera = ruta("fuera");  // the installing user's own files
+    ASSERT_TRUE(QDir().mkpath(fuera + QStringLiteral("/carpeta")));
+    ASSERT_TRUE(pruebas::EscribeBytes(fuera + QStringLiteral("/bashrc"), "alias ll='ls -l'\n"));
+    servidor->fija(kCamino, Respuesta{200, nuevo});
+    const QString modulo = host + QStringLiteral("/MODVENTAS01.EXE");
+    const QString bck = host + QStringLiteral("/BCK_ACTUALIZACIONES");
+    const auto enlace = [](const QString& destino, const QString& nombre) {
+        ASSERT_EQ(::symlink(QFile::encodeName(destino).constData(), QFile::encodeName(nombre).constData()), 0);
+    };
+    const struct {
+        const char* nombre;
+        bool conModulo;
+        std::function<void()> planta;
+        QString falla;  // end of the box's text when the backup is refused
+    } casos[] = {
+        {"respaldo que es un enlace",
+         true,
+         [&] {
+             QDir().mkpath(bck);
+             enlace(fuera + QStringLiteral("/bashrc"), bck + QStringLiteral("/MODVENTAS01.EXE"));
+         },
+         {}},
+        {"modulo que es un enlace", false, [&] { enlace(fuera + QStringLiteral("/bashrc"), modulo); }, {}},
+        {"modulo que es un enlace colgante", false, [&] { enlace(fuera + QStringLiteral("/nuevo"), modulo); }, {}},
+        {"carpeta de respaldo que es un enlace", true, [&] { enlace(fuera + QStringLiteral("/carpeta"), bck); },
+         QStringLiteral("es un enlace simbólico.")},
+        {"carpeta de respaldo de otro usuario", true,
+         [&] {
+             QDir().mkpath(bck);
+             ASSERT_EQ(::chown(QFile::encodeName(bck).constData(), 65534, 65534), 0);
+             ASSERT_EQ(::chmod(QFile::encodeName(bck).constData(), 0777), 0);
+         },
+         QStringLiteral("pertenece a otro usuario.")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QFile::remove(modulo);
+        QFile::remove(bck);
+        QDir(bck).removeRecursively();
+        if (c.conModulo) ASSERT_TRUE(pruebas::EscribeBytes(modulo, viejo));
+        c.planta();
+        const auto fueraAntes = Contenido(fuera);
+        const qsizetype pedidos = servidor->pedidos().size();
+        mensajes.reset();
+        mensajes = std::make_unique<pruebas::MensajesGrabados>();
+        ventana = std::make_unique<FrmInstaladorExe>();
+        ventana->NombreExe = QStringLiteral("MODVENTAS01.EXE");
+        ventana->show();
+        IrADescarga(host);
+        ASSERT_TRUE(Espera());
+        EXPECT_EQ(Contenido(fuera), fueraAntes);
+        EXPECT_FALSE(QFileInfo::exists(fuera + QStringLiteral("/nuevo")));
+        if (!c.falla.isEmpty()) {
+            ASSERT_EQ(mensajes->lista().size(), 1);
+            EXPECT_TRUE(mensajes->lista()[0].texto.startsWith(
+                QStringLiteral("No se pudo realizar la copia de seguridad del módulo instalado")));
+            EXPECT_TRUE(mensajes->lista()[0].texto.endsWith(c.falla)) << mensajes->lista()[0].texto.toStdString();
+            EXPECT_EQ(pruebas::LeeBytes(modulo), viejo);
+            EXPECT_EQ(pagina(), 2);
+            EXPECT_EQ(servidor->pedidos().size(), pedidos);  // nothing downloaded
+            continue;
+        }
+        EXPECT_TRUE(mensajes->lista().isEmpty()) << mensajes->textos().join(" / ").toStdString();
+        EXPECT_FALSE(QFileInfo(modulo).isSymLink());
+        EXPECT_EQ(pruebas::LeeBytes(modulo), nuevo);
+        if (c.conModulo) {
+            EXPECT_FALSE(QFileInfo(bck + QStringLiteral("/MODVENTAS01.EXE")).isSymLink());
+            EXPECT_EQ(pruebas::LeeBytes(bck + QStringLiteral("/MODVENTAS01.EXE")), viejo);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(bck));
+        }
+    }
+}
+
+// The new module and the backup take the old module's permission bits without the set-id
+// ones; with no old module, the umask's.
+TEST_F(Descarga, PermisosDelModuloAnterior) {
+    servidor->fija(kCamino, Respuesta{200, nuevo});
+    const QString modulo = host + QStringLiteral("/MODVENTAS01.EXE");
+    const mode_t mascara = ::umask(022);
+    pruebas::Restaura umask([mascara] { ::umask(mascara); });
+    const struct {
+        const char* nombre;
+        int anterior;  // -1: none
+        int esperado;
+    } casos[] = {{"ejecutable", 04751, 0751}, {"privado", 0600, 0600}, {"ninguno", -1, 0644}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QFile::remove(modulo);
+        QDir(host + QStringLiteral("/BCK_ACTUALIZACIONES")).removeRecursively();
+        if (c.anterior >= 0) {
+            ASSERT_TRUE(pruebas::EscribeBytes(modulo, viejo));
+            ASSERT_EQ(::chmod(QFile::encodeName(modulo).constData(), mode_t(c.anterior)), 0);
+        }
+        mensajes.reset();
+        mensajes = std::make_unique<pruebas::MensajesGrabados>();
+        ventana = std::make_unique<FrmInstaladorExe>();
+        ventana->NombreExe = QStringLiteral("MODVENTAS01.EXE");
+        ventana->show();
+        IrADescarga(host);
+        ASSERT_TRUE(Espera());
+        ASSERT_TRUE(mensajes->lista().isEmpty()) << mensajes->textos().join(" / ").toStdString();
+        EXPECT_EQ(pruebas::LeeBytes(modulo), nuevo);
+        EXPECT_EQ(pruebas::ModoDe(modulo), c.esperado);
+        if (c.anterior >= 0)
+            EXPECT_EQ(pruebas::ModoDe(host + QStringLiteral("/BCK_ACTUALIZACIONES/MODVENTAS01.EXE")), c.esperado);
+    }
+}
+
+// An installed module this user cannot read is a failed backup. Root reads everything, so as
+// root the test runs itself again as another user.
+TEST_F(Descarga, ModuloIlegibleEsRespaldoFallido) {
+    if (::geteuid() == 0) {
+        pruebas::RestauraEntorno entorno{"QT_QPA_PLATFORM"};
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        const plataforma::ResultadoProceso r =
+            plataforma::EjecutaYEspera(QStringLiteral("setpriv"),
+                                       {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                        QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                                        QStringLiteral("--gtest_filter=Descarga.ModuloIlegibleEsRespaldoFallido")},
+                                       {QDir::tempPath(), {}, 60000});
+        EXPECT_TRUE(r.exito()) << r.salida.toStdString();
+        EXPECT_TRUE(r.salida.contains("[  PASSED  ] 1 test")) << r.salida.toStdString();
+        return;
+    }
+    const QString modulo = host + QStringLiteral("/MODVENTAS01.EXE");
+    ASSERT_TRUE(pruebas::EscribeBytes(modulo, viejo));
+    ASSERT_EQ(::chmod(QFile::encodeName(modulo).constData(), 0), 0);
+    servidor->fija(kCamino, Respuesta{200, nuevo});
+    IrADescarga(host);
+    ASSERT_EQ(mensajes->lista().size(), 1);
+    EXPECT_TRUE(mensajes->lista()[0].texto.startsWith(
+        QStringLiteral("No se pudo realizar la copia de seguridad del módulo instalado")));
+    EXPECT_TRUE(mensajes->lista()[0].texto.contains(QStringLiteral("No se pudo leer %1:").arg(modulo)))
+        << mensajes->lista()[0].texto.toStdString();
+    QTest::qWait(50);
+    EXPECT_TRUE(servidor->pedidos().isEmpty());
+    EXPECT_EQ(pagina(), 2);
+    ASSERT_EQ(::chmod(QFile::encodeName(modulo).constData(), 0600), 0);
+    EXPECT_EQ(pruebas::LeeBytes(modulo), viejo);
+    EXPECT_FALSE(QFileInfo::exists(host + QStringLiteral("/BCK_ACTUALIZACIONES/MODVENTAS01.EXE")));
 }

@@ -230,6 +230,12 @@ TEST_F(DescargaOpenSSL, DescargaPorPartesConservaElArchivoAnterior) {
     EXPECT_FALSE(fin[0][0].toBool());
     EXPECT_EQ(fin[0][1].toString(), QStringLiteral("No se pudo crear el archivo %1: es una carpeta.").arg(ruta("tmp")));
     EXPECT_EQ(servidor->pedidos().size(), pedidos);
+    // Cancelled before that report (the window closed): nothing is reported afterwards.
+    DescargaPorPartes cancelada;
+    QSignalSpy nada(&cancelada, &DescargaPorPartes::terminado);
+    ASSERT_TRUE(cancelada.iniciar(QUrl(servidor->base() + QStringLiteral("/p")), ruta("tmp")));
+    cancelada.cancelar();
+    EXPECT_FALSE(nada.wait(100));
 }
 
 TEST_F(DescargaOpenSSL, CerrarDuranteLaDescargaLaCancela) {

@@ -1,0 +1,79 @@
+#include "installer/respaldo_modulo.h"
+
+#include "platform/rutas.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace instalador {
+
+namespace {
+const QString kCarpetaRespaldo = QStringLiteral("BCK_ACTUALIZACIONES");
+constexpr qint64 kBloque = 1024 * 1024;
+
+QString Motivo(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// Closes a descriptor when the scope ends.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+}  // namespace
+
+Respaldo RespaldaModulo(const QString& carpetaHost, const QString& nombre, QString* rutaRespaldo, QString* error) {
+    using plataforma::Ruta;
+    const QString instalado = plataforma::ResuelveRuta(Ruta(carpetaHost, nombre));
+    const QString carpeta = plataforma::ResuelveRuta(Ruta(carpetaHost, kCarpetaRespaldo));
+    const QString respaldo = plataforma::RutaParaEscribir(Ruta(carpeta, nombre));
+    if (rutaRespaldo) *rutaRespaldo = respaldo;
+    const auto falla = [&](const QString& motivo) {
+        if (error) *error = motivo;
+        return Respaldo::Fallido;
+    };
+    const QByteArray nativo = QFile::encodeName(instalado);
+    struct stat st {};
+    if (::lstat(nativo.constData(), &st) != 0) {
+        if (errno == ENOENT) return Respaldo::SinModulo;
+        return falla(QStringLiteral("No se pudo leer %1: %2.").arg(instalado, Motivo(errno)));
+    }
+    // A link is not read (its target may be anyone's file) and the install replaces the link
+    // itself; a folder there makes the install fail on its own.
+    if (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode)) return Respaldo::SinModulo;
+
+    // Non-blocking, so a pipe planted at the name cannot hold the wizard.
+    Descriptor origen{::open(nativo.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    if (origen.fd < 0)
+        return falla(QStringLiteral("No se pudo leer %1: %2.")
+                         .arg(instalado, errno == ELOOP ? QStringLiteral("es un enlace simbólico") : Motivo(errno)));
+    if (::fstat(origen.fd, &st) != 0)
+        return falla(QStringLiteral("No se pudo leer %1: %2.").arg(instalado, Motivo(errno)));
+    if (!S_ISREG(st.st_mode))
+        return falla(QStringLiteral("No se pudo leer %1: no es un archivo común.").arg(instalado));
+
+    QString motivo;
+    Descriptor dir{plataforma::AbreCarpetaDeConfianza(carpeta, &motivo)};
+    if (dir.fd < 0) return falla(motivo);
+    plataforma::ArchivoNuevo copia;
+    if (!copia.abre(respaldo, int(st.st_mode & 0777), &motivo, dir.fd)) return falla(motivo);
+    const std::unique_ptr<char[]> bloque(new char[kBloque]);
+    for (;;) {
+        const ssize_t n = ::read(origen.fd, bloque.get(), kBloque);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return falla(QStringLiteral("No se pudo leer %1: %2.").arg(instalado, Motivo(errno)));
+        if (n == 0) break;
+        if (!copia.escribe(bloque.get(), n, &motivo)) return falla(motivo);
+    }
+    if (!copia.confirma(&motivo)) return falla(motivo);
+    return Respaldo::Hecho;
+}
+
+}  // namespace instalador
