@@ -170,7 +170,9 @@ TEST_F(Asistente, UbicarAutomaticamentePrefiereLaCarpetaConLaListaDeBases) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        if (!c.quita.isEmpty()) ASSERT_TRUE(QFile::remove(c.quita));
+        if (!c.quita.isEmpty()) {
+            ASSERT_TRUE(QFile::remove(c.quita));
+        }
         txt->clear();
         clic(QStringLiteral("CmdUbicar"));
         EXPECT_EQ(txt->text(), c.propuesta);

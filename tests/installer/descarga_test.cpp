@@ -405,7 +405,9 @@ TEST_F(Descarga, EnlacesPlantadosNoSeSiguen) {
         QFile::remove(modulo);
         QFile::remove(bck);
         QDir(bck).removeRecursively();
-        if (c.conModulo) ASSERT_TRUE(pruebas::EscribeBytes(modulo, viejo));
+        if (c.conModulo) {
+            ASSERT_TRUE(pruebas::EscribeBytes(modulo, viejo));
+        }
         c.planta();
         const auto fueraAntes = Contenido(fuera);
         const qsizetype pedidos = servidor->pedidos().size();
@@ -470,8 +472,9 @@ TEST_F(Descarga, PermisosDelModuloAnterior) {
         ASSERT_TRUE(mensajes->lista().isEmpty()) << mensajes->textos().join(" / ").toStdString();
         EXPECT_EQ(pruebas::LeeBytes(modulo), nuevo);
         EXPECT_EQ(pruebas::ModoDe(modulo), c.esperado);
-        if (c.anterior >= 0)
+        if (c.anterior >= 0) {
             EXPECT_EQ(pruebas::ModoDe(host + QStringLiteral("/BCK_ACTUALIZACIONES/MODVENTAS01.EXE")), c.esperado);
+        }
     }
 }
 
