@@ -483,6 +483,40 @@ TEST_F(GuionServidor, VistaDeCuentasYErroresDelServidor) {
     EXPECT_EQ(p.sentencias(), QStringList({"SET NOCOUNT ON", "CREATE VIEW dbo.SS_MA_CUENTAS AS SELECT 1\r\n"}));
 }
 
+// Scripts joined into one file each bring their byte-order mark: none of them reaches the server,
+// whether the file reads as UTF-8 or, with one byte that is not, as single-byte text.
+TEST_F(GuionServidor, CadaGuionUnidoPierdeSuMarca) {
+    const struct Caso {
+        const char* nombre;
+        QByteArray bytes;
+        bool modo;
+        QStringList sentencias;
+    } casos[] = {
+        {"utf8.sql",
+         "\xEF\xBB\xBFSELECT 1\r\nGO\r\n\xEF\xBB\xBF-- segundo guion\r\n\xEF\xBB\xBFSELECT 2\r\nGO\r\n"
+         "\xEF\xBB\xBFSELECT 3\r\n",
+         false,
+         {"SET NOCOUNT ON", "SELECT 1\r\n", "SELECT 2\r\n", "SELECT 3\r\n"}},
+        {"ansi.sql",
+         "\xEF\xBB\xBFSELECT '\xE9'\r\nGO\r\n\xEF\xBB\xBF-- segundo guion\r\n\xEF\xBB\xBFSELECT 2\r\n",
+         false,
+         {"SET NOCOUNT ON", "SELECT '\u00e9'\r\n", "SELECT 2\r\n"}},
+        {"bloques.sql",
+         "\xEF\xBB\xBFIF NOT EXISTS (SELECT 1) SELECT 1\r\ngo\r\n\xEF\xBB\xBFIF NOT EXISTS (SELECT 2) SELECT 2\r\n",
+         true,
+         {"IF NOT EXISTS (SELECT 1) SELECT 1", "IF NOT EXISTS (SELECT 2) SELECT 2"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        p.Limpia();
+        MensajesGrabados m;
+        bool permitido = false, modo = c.modo;
+        Ejecutar(Guion(c.nombre, c.bytes), nullptr, {}, permitido, modo);
+        EXPECT_EQ(p.sentencias(), c.sentencias);
+        EXPECT_TRUE(m.lista().isEmpty()) << m.textos().join('\n').toStdString();
+    }
+}
+
 TEST_F(GuionServidor, SegundoModo) {
     p.Responde("FALLA", Respuesta::Falla(102, "Incorrect syntax near 'FALLA'."));
     const QByteArray guion =
