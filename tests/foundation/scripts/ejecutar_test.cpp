@@ -320,6 +320,29 @@ TEST_F(GuionSqlite, MarcadoresYFiltro) {
     EXPECT_TRUE(m.lista().isEmpty());
 }
 
+// A year later or earlier is the same day of the calendar, not 365 days; only 29 February has
+// no twin and becomes the 28th.
+TEST_F(GuionSqlite, UnAnioEsElMismoDiaDelCalendario) {
+    const struct {
+        QDate hoy;
+        const char* fila;
+    } casos[] = {
+        {QDate(2023, 3, 1), "01/03/2024|01/03/2022"},  {QDate(2024, 1, 15), "15/01/2025|15/01/2023"},
+        {QDate(2024, 3, 1), "01/03/2025|01/03/2023"},  {QDate(2024, 12, 31), "31/12/2025|31/12/2023"},
+        {QDate(2024, 2, 29), "28/02/2025|28/02/2023"},
+    };
+    MensajesGrabados m;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.hoy.toString(Qt::ISODate).toStdString());
+        const QDateTime ahora(c.hoy, QTime(9, 0));
+        plataforma::FijaReloj([ahora] { return ahora; });
+        Sql("DELETE FROM T");
+        Corre(Guion("anio.sql", "INSERT INTO T (a, b) VALUES ('<DATE+YEAR>', '<DATE-YEAR>')\r\n"));
+        EXPECT_EQ(Filas("SELECT a, b FROM T"), QStringList{c.fila});
+    }
+    EXPECT_TRUE(m.lista().isEmpty()) << m.textos().join('\n').toStdString();
+}
+
 TEST_F(GuionSqlite, GuionQueNoSeAbre) {
     const QString falta = dir.filePath("falta.sql");
     struct Caso {

@@ -421,6 +421,25 @@ TEST_F(BaseSqlite, PreguntasDeEsquema) {
     EXPECT_EQ(NumeroDe([&] { cn.OpenSchema(99); }), 3001);
 }
 
+// A second BeginTrans does nothing: a nested caller gets no error, and the one transaction open
+// is ended by the first commit or rollback.
+TEST_F(BaseSqlite, SegundoBeginTransNoHaceNada) {
+    Connection cn;
+    cn.Open(cadena_);
+    auto cuenta = [&] { return cn.Execute("SELECT COUNT(*) FROM NUMEROS")->Fields(0).Value().toInt(); };
+    cn.BeginTrans();
+    cn.Execute("DELETE FROM NUMEROS WHERE N = 1");
+    EXPECT_EQ(NumeroDe([&] { cn.BeginTrans(); }), 0);
+    EXPECT_EQ(cn.Errors().Count(), 0);
+    cn.Execute("DELETE FROM NUMEROS WHERE N = 2");
+    cn.RollbackTrans();
+    EXPECT_EQ(cuenta(), 500);
+    // nothing is left open: what follows is written at once
+    EXPECT_EQ(NumeroDe([&] { cn.RollbackTrans(); }), 0);
+    cn.Execute("DELETE FROM NUMEROS WHERE N = 3");
+    EXPECT_EQ(pruebas::FilasSqlite(ruta_, "SELECT COUNT(*) FROM NUMEROS"), QStringList{"499"});
+}
+
 TEST_F(BaseSqlite, TransaccionDeshecha) {
     Connection cn;
     cn.Open(cadena_);
