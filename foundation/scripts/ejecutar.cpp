@@ -104,21 +104,10 @@ public:
     void Corre();
 
 private:
-    // A failing step goes to the common box (4 repeats it, 5 goes on); once the statements
-    // run, failures are ignored. False: leave.
-    bool Paso(const std::function<void()>& f) {
-        if (ignora_) {
-            plataforma::SinError(f);
-            return true;
-        }
-        return plataforma::Paso(f, [](const ErrorRegistro& e) {
-                   return ManejaError(e, 18, QStringLiteral("Ejecutar"));
-               }) == plataforma::Seguir::Siguiente;
-    }
     // The text is composed only when there is a window to show it.
     bool Estado(const std::function<QString()>& texto) {
         if (!frm_) return true;
-        return Paso([&] { MuestraEstado(0, texto(), {}, frm_.data()); });
+        return plataforma::CorrePasos({[&] { MuestraEstado(0, texto(), {}, frm_.data()); }}, manejador_);
     }
     void Registra(int32_t nativo, const QString& descripcion, const QString& sentencia);
     void CorreBloque(const QStringList& lineas, bool final);
@@ -133,6 +122,10 @@ private:
     bool& permitido_;
     const bool modoIfNotExists_;
     bool ignora_ = false;
+    // A failing step goes to the common box; once the statements run, failures are ignored.
+    const plataforma::Manejador manejador_ = [this](const ErrorRegistro& e) {
+        return ignora_ ? plataforma::vbIgnore : ManejaError(e, plataforma::kBotonesError, QStringLiteral("Ejecutar"));
+    };
     bool mostrarErrores_ = true;
     bool registrados_ = false;
     bool confidencial_ = false;
@@ -184,17 +177,19 @@ void Ejecucion::CorreBloque(const QStringList& lineas, bool final) {
 }
 
 bool Ejecucion::LeeScript() {
-    return Paso([&] {
-        const QFileInfo info(plataforma::ResuelveRuta(archivo_));
-        if (!info.isFile())
-            throw ErrorApp(plataforma::kErrArchivoNoEncontrado, QStringLiteral("No se encontró el archivo"),
-                           QCoreApplication::applicationName());
-        // Bounded, so a device or an endless file named as the script cannot exhaust memory.
-        QString motivo;
-        if (!plataforma::LeeBytesAcotado(archivo_, kLargoMaximoScript, &bytes_, &motivo))
-            throw ErrorApp(75, QStringLiteral("Error de acceso a la ruta o el archivo (") + motivo + u')',
-                           QCoreApplication::applicationName());
-    });
+    return plataforma::CorrePasos(
+        {[&] {
+            const QFileInfo info(plataforma::ResuelveRuta(archivo_));
+            if (!info.isFile())
+                throw ErrorApp(plataforma::kErrArchivoNoEncontrado, QStringLiteral("No se encontró el archivo"),
+                               QCoreApplication::applicationName());
+            // Bounded, so a device or an endless file named as the script cannot exhaust memory.
+            QString motivo;
+            if (!plataforma::LeeBytesAcotado(archivo_, kLargoMaximoScript, &bytes_, &motivo))
+                throw ErrorApp(75, QStringLiteral("Error de acceso a la ruta o el archivo (") + motivo + u')',
+                               QCoreApplication::applicationName());
+        }},
+        manejador_);
 }
 
 // The drop/truncate guard; false when the password was wrong (the run ends).
@@ -236,7 +231,7 @@ bool Ejecucion::Pasadas() {
             bool cambiada = false;
             bool salta = false;
             bool sinControl = false;
-            if (!Paso([&] { cambiada = Placeholders(s); })) return false;
+            if (!plataforma::CorrePasos({[&] { cambiada = Placeholders(s); }}, manejador_)) return false;
             if (!filtro_.isEmpty() && !s.contains(filtro_)) salta = true;
             if (!salta) {
                 if (vistas && s.contains(QLatin1String("CREATE VIEW dbo.SS_MA_CUENTAS"))) {
@@ -315,25 +310,27 @@ bool Ejecucion::Linea(QString linea) {
 }
 
 void Ejecucion::Corre() {
-    if (!Paso([&] {
-            // The list holds the failed statements: only in a folder of the user's own.
-            const QString carpeta = gTarnel2Sistema().CarpetaTemporalPropia();
-            const QTime t = plataforma::Ahora().time();
-            ruta_ = plataforma::AgregaBarra(carpeta) + QStringLiteral("Script") + QString::number(t.hour()) +
-                    QString::number(t.minute()) + QString::number(t.second()) + QStringLiteral(".TXT");
-        }))
-        return;
-    if (!Paso([&] {
-            confidencial_ = archivo_.contains(QLatin1String("VISTAS")) &&
-                            Cfg(QStringLiteral("SS_Confidencialidad")) == QLatin1String("SI");
-        }))
-        return;
-    if (!Paso([&] {
-            // A planted link must not redirect the appended text, nor a pipe stop the run.
-            if (!plataforma::AbreParaAnadir(lista_, ruta_, 0600))
-                throw ErrorApp(75, QStringLiteral("Error de acceso a la ruta o el archivo"), ruta_);
-        }))
-        return;
+    const bool listos = plataforma::CorrePasos(
+        {
+            [&] {
+                // The list holds the failed statements: only in a folder of the user's own.
+                const QString carpeta = gTarnel2Sistema().CarpetaTemporalPropia();
+                const QTime t = plataforma::Ahora().time();
+                ruta_ = plataforma::AgregaBarra(carpeta) + QStringLiteral("Script") + QString::number(t.hour()) +
+                        QString::number(t.minute()) + QString::number(t.second()) + QStringLiteral(".TXT");
+            },
+            [&] {
+                confidencial_ = archivo_.contains(QLatin1String("VISTAS")) &&
+                                Cfg(QStringLiteral("SS_Confidencialidad")) == QLatin1String("SI");
+            },
+            [&] {
+                // A planted link must not redirect the appended text, nor a pipe stop the run.
+                if (!plataforma::AbreParaAnadir(lista_, ruta_, 0600))
+                    throw ErrorApp(75, QStringLiteral("Error de acceso a la ruta o el archivo"), ruta_);
+            },
+        },
+        manejador_);
+    if (!listos) return;
     sentencias_.assign(1, QByteArray());
     // An ignored failure to read the script leaves it empty.
     if (!LeeScript()) return;
