@@ -91,7 +91,9 @@ namespace {
 
 const QString kCantidad = QStringLiteral("**Cantidad**");
 
-int Respuesta(const ErrorRegistro& e, const QString& rutina) { return ManejaError(e, 18, rutina); }
+int Respuesta(const ErrorRegistro& e, const QString& rutina) {
+    return ManejaError(e, plataforma::kBotonesError, rutina);
+}
 
 // Twips -> pixels at the widget.
 int Pixeles(double twips, double tpp) { return static_cast<int>(std::lround(twips / tpp)); }

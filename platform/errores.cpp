@@ -2,7 +2,7 @@
 
 namespace plataforma {
 
-Seguir Paso(const std::function<void()>& paso, const std::function<int(const ErrorRegistro&)>& manejador) {
+Seguir Paso(const std::function<void()>& paso, const Manejador& manejador) {
     for (;;) {
         try {
             paso();
@@ -13,6 +13,25 @@ Seguir Paso(const std::function<void()>& paso, const std::function<int(const Err
             return respuesta == 5 ? Seguir::Siguiente : Seguir::Salir;
         }
     }
+}
+
+bool CorrePasos(int n, const std::function<bool(int)>& paso, const Manejador& manejador) {
+    for (int i = 1; i <= n; ++i) {
+        bool seguir = true;
+        if (Paso([&] { seguir = paso(i); }, manejador) == Seguir::Salir) return false;
+        if (!seguir) return true;
+    }
+    return true;
+}
+
+bool CorrePasos(const std::vector<std::function<void()>>& pasos, const Manejador& manejador) {
+    return CorrePasos(
+        static_cast<int>(pasos.size()),
+        [&](int i) {
+            pasos[static_cast<size_t>(i - 1)]();
+            return true;
+        },
+        manejador);
 }
 
 int IgnoraErrores(std::initializer_list<std::function<void()>> pasos) {

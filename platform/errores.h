@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <vector>
 
 namespace plataforma {
 
@@ -44,9 +45,19 @@ private:
 // Answer codes a handler returns: 4 repeats the step, 5 goes on, anything else leaves.
 enum class Seguir { Siguiente, Salir };
 
-// Runs `paso`; on ErrorApp asks `manejador` (which shows and logs) and follows the answer.
+// Shows (and logs) a failing step's error and returns the answer. A procedure's own variant of
+// the rule lives in its handler: an error it lets pass answers 5, a retry it refuses answers 3.
+using Manejador = std::function<int(const ErrorRegistro&)>;
+
+// Runs `paso`; on ErrorApp asks `manejador` and follows the answer.
 // Returns Siguiente when the step succeeded or the answer was 5, Salir otherwise.
-Seguir Paso(const std::function<void()>& paso, const std::function<int(const ErrorRegistro&)>& manejador);
+Seguir Paso(const std::function<void()>& paso, const Manejador& manejador);
+
+// Runs steps 1 to `n` in order, each under Paso. A step that returns false ends the run there,
+// as done. False when the run was left at a failing step.
+bool CorrePasos(int n, const std::function<bool(int)>& paso, const Manejador& manejador);
+// The same for a list of steps.
+bool CorrePasos(const std::vector<std::function<void()>>& pasos, const Manejador& manejador);
 
 // Runs each step, swallowing ErrorApp (for procedures that skip failing statements).
 // Returns how many steps failed.

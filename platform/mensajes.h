@@ -15,6 +15,9 @@ inline constexpr int vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYes
 inline constexpr int vbCritical = 16, vbQuestion = 32, vbExclamation = 48, vbInformation = 64;
 // Default button (style & 0x300).
 inline constexpr int vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButton3 = 512;
+// The error handlers' buttons unless a caller gives others: Abort, Retry and Ignore with the
+// critical icon (18).
+inline constexpr int kBotonesError = vbAbortRetryIgnore + vbCritical;
 // Answers.
 inline constexpr int vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7;
 

@@ -2,6 +2,7 @@
 
 #include "platform/rutas.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
@@ -130,7 +131,7 @@ bool LeePrimerasLineas(const QString& ruta, int cuantas, QStringList* lineas) {
     return true;
 }
 
-bool LeeArchivoTextoAcotado(const QString& ruta, qint64 maximo, QString* texto, QString* error) {
+bool LeeBytesAcotado(const QString& ruta, qint64 maximo, QByteArray* bytes, QString* error) {
     const auto falla = [&](const QString& motivo) {
         if (error) *error = motivo;
         return false;
@@ -149,16 +150,55 @@ bool LeeArchivoTextoAcotado(const QString& ruta, qint64 maximo, QString* texto, 
         ::close(fd);
         return falla(f.errorString());
     }
-    // The size may change while it is read: the limit holds for what is actually read.
+    // The size may change while it is read: the limit holds for what is actually read. Room for
+    // the size found is taken at once, so a large file is not copied again as it grows.
     QByteArray b;
+    b.reserve(static_cast<qsizetype>(st.st_size) + 1);
+    char parte[64 * 1024];
     for (;;) {
-        const QByteArray parte = f.read(64 * 1024);
-        if (f.error() != QFileDevice::NoError) return falla(f.errorString());
-        if (parte.isEmpty()) break;
-        if (b.size() + parte.size() > maximo) return demasiado();
-        b += parte;
+        const qint64 n = f.read(parte, sizeof parte);
+        if (n < 0 || f.error() != QFileDevice::NoError) return falla(f.errorString());
+        if (n == 0) break;
+        if (b.size() + n > maximo) return demasiado();
+        b.append(parte, n);
     }
+    *bytes = std::move(b);
+    return true;
+}
+
+bool LeeArchivoTextoAcotado(const QString& ruta, qint64 maximo, QString* texto, QString* error) {
+    QByteArray b;
+    if (!LeeBytesAcotado(ruta, maximo, &b, error)) return false;
     *texto = DecodificaBytes(b);
+    return true;
+}
+
+bool RecorreLineas(const QByteArray& bytes, const std::function<bool(const QString&)>& linea) {
+    // The encoding is judged on the whole text, as DecodificaBytes does; each line is then
+    // decoded alone, so the text is never held decoded whole.
+    const bool utf8 = QByteArrayView(bytes).isValidUtf8();
+    // Only the text's first mark is dropped, as in the whole decoding.
+    QStringDecoder deUtf8(QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder deCp1252("windows-1252");
+    const auto decodifica = [&](const char* p, qsizetype n) -> QString {
+        if (n == 0) return QString();
+        if (utf8) return deUtf8.decode(QByteArrayView(p, n));
+        if (deCp1252.isValid()) return deCp1252.decode(QByteArrayView(p, n));
+        return QString::fromLatin1(p, n);
+    };
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype inicio = utf8 && n >= 3 && bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    for (qsizetype i = inicio; i < n; ++i) {
+        const char c = p[i];
+        if (c == '\r' || c == '\n') {
+            if (!linea(decodifica(p + inicio, i - inicio))) return false;
+            if (c == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
+            inicio = i + 1;
+        }
+    }
+    if (inicio < n && !linea(decodifica(p + inicio, n - inicio))) return false;
     return true;
 }
 

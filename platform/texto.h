@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace plataforma {
 
@@ -27,7 +28,12 @@ bool LeePrimerasLineas(const QString& ruta, int cuantas, QStringList* lineas);
 // The same for files from outside: only a regular file of at most `maximo` bytes is read (a pipe,
 // a device or a larger file gives false and, in `error`, the reason), so memory stays bounded.
 bool LeeArchivoTextoAcotado(const QString& ruta, qint64 maximo, QString* texto, QString* error = nullptr);
+bool LeeBytesAcotado(const QString& ruta, qint64 maximo, QByteArray* bytes, QString* error = nullptr);
 bool LeeLineasAcotado(const QString& ruta, qint64 maximo, QStringList* lineas, QString* error = nullptr);
+
+// Hands `linea` the lines that DivideLineas(DecodificaBytes(bytes)) gives, one at a time, so a
+// long text is never held decoded whole. Stops, with false, when `linea` returns false.
+bool RecorreLineas(const QByteArray& bytes, const std::function<bool(const QString&)>& linea);
 
 // Opens `ruta` to append (each write one system call), creating it with `permisos`; never
 // through a link, and only a regular file (a planted pipe would block). False with the reason.

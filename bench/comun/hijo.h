@@ -24,7 +24,9 @@ struct Hijo {
 };
 
 // `argumentos` includes the program's name; the child's standard output goes to `salida`.
-inline Hijo CorreHijo(const std::vector<std::string>& argumentos, const std::string& salida) {
+// `programa`: another program to run instead, by its path.
+inline Hijo CorreHijo(const std::vector<std::string>& argumentos, const std::string& salida,
+                      const char* programa = "/proc/self/exe") {
     Hijo h;
     std::vector<char*> args;
     for (const std::string& a : argumentos) args.push_back(const_cast<char*>(a.c_str()));
@@ -33,7 +35,7 @@ inline Hijo CorreHijo(const std::vector<std::string>& argumentos, const std::str
     posix_spawn_file_actions_init(&acciones);
     posix_spawn_file_actions_addopen(&acciones, 1, salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    const int r = posix_spawn(&pid, "/proc/self/exe", &acciones, nullptr, args.data(), environ);
+    const int r = posix_spawn(&pid, programa, &acciones, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&acciones);
     if (r != 0) return h;
     int estado = 0;

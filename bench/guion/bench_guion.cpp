@@ -2,8 +2,9 @@
 // runner into a fresh SQLite file, and the same statements through the sqlite3 shell; once
 // inside one BEGIN/COMMIT TRANSACTION pair and once without. Prints the times and ratios
 // (best of three inside the transaction; without it, one round). The same batches sent straight
-// to the data layer's connection show what the runner itself adds.
-// Usage: bench_guion [statements] [per batch]   (default 100000 and 100)
+// to the data layer's connection show what the runner itself adds. Then the peak memory of the
+// runner, each in a process of its own, against the script's size and the sqlite3 shell's.
+// Usage: bench_guion [statements] [per batch]   (default 100000 and 100; 130000 make 15 MB)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,7 +13,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "bench/comun/hijo.h"
 #include "foundation/data/db_dll.h"
 #include "foundation/scripts/ejecutar.h"
 #include "platform/proceso.h"
@@ -72,9 +75,47 @@ long Filas(const QString& sqlite3, const QString& base) {
     return r.salida.trimmed().toLong();
 }
 
+// The peak resident memory of this process since its program started, in KB. (A child's peak
+// as its parent's wait reports it also counts the parent's memory it was started from.)
+long PicoPropioKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Child: runs the script into the file; prints the rows written and its own peak.
+int CorreGuion(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    gModoEjecucion = QStringLiteral("Automatica");
+    const QString base = QString::fromLocal8Bit(argv[3]);
+    gDB().OpenServerADODB(false, 3, QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + base, false,
+                          false);
+    if (!gDB().gOpenFlag) return 1;
+    bool permitido = false, modo = false;
+    Ejecutar(QString::fromLocal8Bit(argv[2]), nullptr, {}, permitido, modo);
+    int32_t n = 0;
+    const auto rs = gDB().gCnn().Execute(QStringLiteral("SELECT count(*) FROM ARTICULOS"), &n);
+    std::printf("%lld %ld\n", rs->Fields(0).Value().toLongLong(), PicoPropioKb());
+    return 0;
+}
+
+// Child: runs the sqlite3 shell on the script from this small process; prints the shell's peak.
+int CorreShell(char** argv) {
+    const bench::Hijo h = bench::CorreHijo({"sqlite3", argv[3], std::string(".read ") + argv[4]}, "/dev/null", argv[2]);
+    if (!h.termino) return 1;
+    std::printf("%ld\n", h.picoKb);
+    return 0;
+}
+
+double Mb(long kb) { return kb / 1024.0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "guion") == 0) return CorreGuion(argc, argv);
+    if (argc == 5 && std::strcmp(argv[1], "shell") == 0) return CorreShell(argv);
     QCoreApplication app(argc, argv);
     const long n = argc > 1 ? std::atol(argv[1]) : 100000;
     const long lote = argc > 2 ? std::atol(argv[2]) : 100;
@@ -144,6 +185,27 @@ int main(int argc, char** argv) {
         }
         std::printf("%-18s %11.3f %11.3f %11.3f %8.2f %8.2f\n", transaccion ? "one transaction" : "autocommit",
                     mejorGuion, mejorCapa, mejorShell, mejorGuion / mejorShell, mejorCapa / mejorShell);
+        std::fflush(stdout);
+        if (!transaccion) continue;
+        // Memory: each in its own process, so that its peak is its own.
+        const std::string salida = QFile::encodeName(dir.filePath(QStringLiteral("salida.txt"))).toStdString();
+        const std::string ruta = QFile::encodeName(rutaGuion).toStdString();
+        const std::string archivoBase = QFile::encodeName(base).toStdString();
+        if (!CreaBase(sqlite3, base)) return 1;
+        const bench::Hijo runner = bench::CorreHijo({"bench_guion", "guion", ruta, archivoBase}, salida);
+        if (!runner.termino || runner.palabras.value(0).toLong() != n) {
+            std::fprintf(stderr, "the runner's child failed\n");
+            return 1;
+        }
+        if (!CreaBase(sqlite3, base)) return 1;
+        const bench::Hijo hijoShell =
+            bench::CorreHijo({"bench_guion", "shell", QFile::encodeName(sqlite3).toStdString(), archivoBase,
+                              QFile::encodeName(rutaShell).toStdString()},
+                             salida);
+        if (!hijoShell.termino || Filas(sqlite3, base) != n) return 1;
+        const double mb = guion.size() / (1024.0 * 1024.0);
+        std::printf("peak memory, %.1f MB script: runner %.1f MB (limit 2 x size + 30 = %.1f MB), sqlite3 %.1f MB\n",
+                    mb, Mb(runner.palabras.value(1).toLong()), 2 * mb + 30, Mb(hijoShell.palabras.value(0).toLong()));
         std::fflush(stdout);
     }
     return 0;

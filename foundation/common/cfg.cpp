@@ -4,6 +4,7 @@
 #include "foundation/common/utilidades.h"
 #include "foundation/data/db_dll.h"
 #include "platform/errores.h"
+#include "platform/mensajes.h"
 #include "platform/vbcompat.h"
 
 #include <QRegularExpression>
@@ -33,26 +34,18 @@ QString TablaComprobada(const QString& tabla) {
     return tabla;
 }
 
-// Runs the steps in order; a failing one asks the common box (answer 4 counts as leaving,
-// as it always did here). False when the reading was abandoned.
-bool PasosCfg(const std::vector<std::function<void()>>& pasos, const QString& rutina) {
-    for (const auto& paso : pasos) {
-        try {
-            paso();
-        } catch (const ErrorApp& e) {
-            if (ManejaError(e.registro(), 18, rutina) != 5) return false;
-        }
-    }
-    return true;
-}
-
 QString LeeCfg(DB_Dll& db, bool exigeAbierta, const QString& Clave, QString& ValorAux, const QString& rutina) {
     if (exigeAbierta && !db.gOpenFlag) return {};
     QString resultado;
     QString sql;
     auto rs = std::make_shared<ado::Recordset>();
     bool hayFila = false;
-    const bool completo = PasosCfg(
+    // Only Ignore goes on here: Retry leaves like any other answer, as it always did.
+    const auto manejador = [&](const ErrorRegistro& e) {
+        return ManejaError(e, plataforma::kBotonesError, rutina) == plataforma::vbIgnore ? plataforma::vbIgnore
+                                                                                         : plataforma::vbAbort;
+    };
+    const bool completo = plataforma::CorrePasos(
         {
             [&] {
                 if (plataforma::TrimBlancos(gTablaCfg).isEmpty()) gTablaCfg = QStringLiteral("TA_CONFIGURACION");
@@ -87,7 +80,7 @@ QString LeeCfg(DB_Dll& db, bool exigeAbierta, const QString& Clave, QString& Val
                     resultado = QStringLiteral("1");
             },
         },
-        rutina);
+        manejador);
     if (!completo) {
         db.CierraRecordset(rs);
         return {};

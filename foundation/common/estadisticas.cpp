@@ -99,17 +99,9 @@ const char* const kObjetosOracle[] = {"CTXSYS.CTX_VALIDATE",
 
 constexpr int32_t kYaExiste = 15025, kSinBaseDefecto = 15010, kPoliticaClave = 15116;
 
-// Steps under a handler: `callado` goes on at once, others go to the common box with no
-// routine (4 repeats, 5 goes on). False: leave.
-bool CorrePasosCon(int32_t callado, const std::vector<std::function<void()>>& pasos) {
-    for (const auto& paso : pasos) {
-        const auto manejador = [callado](const ErrorRegistro& e) {
-            if (e.numero == callado) return 5;
-            return ManejaError(e);
-        };
-        if (plataforma::Paso(paso, manejador) == plataforma::Seguir::Salir) return false;
-    }
-    return true;
+// The common box with no routine, except for `callado`, which goes on at once.
+plataforma::Manejador CalladoCon(int32_t callado) {
+    return [callado](const ErrorRegistro& e) { return e.numero == callado ? plataforma::vbIgnore : ManejaError(e); };
 }
 
 QString CarpetaTemporalScripts() {
@@ -197,22 +189,22 @@ void CreaUsuarioBD(const QString& BaseDefecto, const QString& Login, const QStri
     DB_Dll& db = DB ? *DB : gDB();
     const QString login = CitaTexto(Login);
     if (plataforma::ContieneCI(gDB().gProveedor, QStringLiteral("ORACLE"))) {
-        CorrePasosCon(plataforma::kErrComando, {[&] {
-                          // Oracle's statements take the login bare and the password in double
-                          // quotes: anything else would end the statement early.
-                          static const QRegularExpression nombre(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
-                          if (!nombre.match(Login).hasMatch() || Password.contains(u'"') || Password.contains(u'\r') ||
-                              Password.contains(u'\n'))
-                              throw ErrorApp(5, QStringLiteral("El usuario o la contraseña no son válidos"),
-                                             QStringLiteral("CreaUsuarioBD"));
-                          Ejecuta(gDB(), ScriptUsuarioOracle(Login, Password));
-                      }});
+        plataforma::CorrePasos({[&] {
+                                   // Oracle's statements take the login bare and the password in double
+                                   // quotes: anything else would end the statement early.
+                                   static const QRegularExpression nombre(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
+                                   if (!nombre.match(Login).hasMatch() || Password.contains(u'"') ||
+                                       Password.contains(u'\r') || Password.contains(u'\n'))
+                                       throw ErrorApp(5, QStringLiteral("El usuario o la contraseña no son válidos"),
+                                                      QStringLiteral("CreaUsuarioBD"));
+                                   Ejecuta(gDB(), ScriptUsuarioOracle(Login, Password));
+                               }},
+                               CalladoCon(plataforma::kErrComando));
         return;
     }
     bool creada = false;
     bool sale = false;
-    const bool completo = CorrePasosCon(
-        plataforma::kErrComando,
+    const bool completo = plataforma::CorrePasos(
         {
             [&] {
                 // A stale error from an earlier statement must not decide what follows.
@@ -241,7 +233,8 @@ void CreaUsuarioBD(const QString& BaseDefecto, const QString& Login, const QStri
                 default: break;
                 }
             },
-        });
+        },
+        CalladoCon(plataforma::kErrComando));
     if (!completo || sale) return;
     QString servidor;
     for (const char* r : kRolesServidor)
@@ -250,19 +243,19 @@ void CreaUsuarioBD(const QString& BaseDefecto, const QString& Login, const QStri
     for (const char* r : kRolesBase)
         base +=
             QStringLiteral(" EXEC sp_addrolemember N'") + QLatin1String(r) + QStringLiteral("', N'") + login + u'\'';
-    CorrePasosCon(plataforma::kErrComando, {
-                                               [&] { Ejecuta(db, servidor); },
-                                               [&] {
-                                                   Ejecuta(db, QStringLiteral(" EXEC sp_grantdbaccess @loginame = '") +
-                                                                   login + QStringLiteral("' , @name_in_db ='") +
-                                                                   login + u'\'');
-                                               },
-                                               [&] { Ejecuta(db, base); },
-                                               [&] {
-                                                   // The new database's scripts left gDB in it; later host reads need their own.
-                                                   if (creada) gDB().gCnn().setDefaultDatabase(gDB().gDBName);
-                                               },
-                                           });
+    plataforma::CorrePasos({
+                               [&] { Ejecuta(db, servidor); },
+                               [&] {
+                                   Ejecuta(db, QStringLiteral(" EXEC sp_grantdbaccess @loginame = '") + login +
+                                                   QStringLiteral("' , @name_in_db ='") + login + u'\'');
+                               },
+                               [&] { Ejecuta(db, base); },
+                               [&] {
+                                   // The new database's scripts left gDB in it; later host reads need their own.
+                                   if (creada) gDB().gCnn().setDefaultDatabase(gDB().gDBName);
+                               },
+                           },
+                           CalladoCon(plataforma::kErrComando));
 }
 
 std::optional<bool> CreaBaseEstadisticas(const QString& Servidor, const QString&, const QString&, QString& Nombre) {
@@ -286,8 +279,7 @@ std::optional<bool> CreaBaseEstadisticas(const QString& Servidor, const QString&
     DB_Dll& aux = gDBAux();
     const QString cdb7 = CarpetaTemporalScripts() + QStringLiteral("CDB7.SQL");
     bool abierta = true;
-    const bool completo = CorrePasosCon(
-        plataforma::kErrObjetoCerrado,
+    const bool completo = plataforma::CorrePasos(
         {
             [&] {
                 QString error;
@@ -308,15 +300,17 @@ std::optional<bool> CreaBaseEstadisticas(const QString& Servidor, const QString&
                 aux.OpenServerADODB(false, 3, QString(), false, true);
             },
             [&] { abierta = aux.gOpenFlag; },
-        });
+        },
+        CalladoCon(plataforma::kErrObjetoCerrado));
     if (!completo) return std::nullopt;
     if (!abierta) return false;
-    CorrePasosCon(plataforma::kErrObjetoCerrado, {
-                                                     [&] { aux.gCnn().setDefaultDatabase(Nombre); },
-                                                     [&] {
-                                                         bool permitido = false, modo = false;
-                                                         Ejecutar(esquemaReal, nullptr, QString(), permitido, modo);
-                                                     },
-                                                 });
+    plataforma::CorrePasos({
+                               [&] { aux.gCnn().setDefaultDatabase(Nombre); },
+                               [&] {
+                                   bool permitido = false, modo = false;
+                                   Ejecutar(esquemaReal, nullptr, QString(), permitido, modo);
+                               },
+                           },
+                           CalladoCon(plataforma::kErrObjetoCerrado));
     return std::nullopt;
 }

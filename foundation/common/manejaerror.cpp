@@ -114,5 +114,5 @@ QString RutaLogComun() {
 }
 
 int ManejaError(const plataforma::ErrorRegistro& ErrObj, std::optional<int> Botones, std::optional<QString> Rutina) {
-    return MostrarYRegistrar(ErrObj, Botones.value_or(18), Rutina, RutaLogComun(), true);
+    return MostrarYRegistrar(ErrObj, Botones.value_or(plataforma::kBotonesError), Rutina, RutaLogComun(), true);
 }

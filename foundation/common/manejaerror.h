@@ -14,7 +14,7 @@
 int MostrarYRegistrar(const plataforma::ErrorRegistro& err, int botones, const std::optional<QString>& rutina,
                       const QString& rutaLog, bool abrirAntes);
 
-// Shows the error with `Botones` (18 by default) and logs it to QVERR.LOG in the temporary
+// Shows the error with `Botones` (kBotonesError by default) and logs it to QVERR.LOG in the temporary
 // folder. Returns the operator's answer: 4 retry, 5 go on, anything else leave.
 int ManejaError(const plataforma::ErrorRegistro& ErrObj, std::optional<int> Botones = {},
                 std::optional<QString> Rutina = {});

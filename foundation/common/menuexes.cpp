@@ -35,7 +35,7 @@ QString ProgramaDeModulo(const QString& Exe) {
 void MenuExes(const QString& Exe, const QString& ParametroAdicional, int32_t& RetShell) {
     QString linea;
     QString programa;
-    const std::function<void()> pasos[] = {
+    const std::vector<std::function<void()>> pasos = {
         [&] { linea = LineaParametrosModulo(ParametroAdicional); },
         [&] { programa = ProgramaDeModulo(Exe); },
         [&] {
@@ -57,10 +57,7 @@ void MenuExes(const QString& Exe, const QString& ParametroAdicional, int32_t& Re
                                    plataforma::vbCritical, QStringLiteral("Atención"));
         },
     };
-    for (const auto& paso : pasos) {
-        const auto manejador = [](const plataforma::ErrorRegistro& e) {
-            return ManejaError(e, 18, QStringLiteral("MenuExes"));
-        };
-        if (plataforma::Paso(paso, manejador) == plataforma::Seguir::Salir) return;
-    }
+    plataforma::CorrePasos(pasos, [](const plataforma::ErrorRegistro& e) {
+        return ManejaError(e, plataforma::kBotonesError, QStringLiteral("MenuExes"));
+    });
 }

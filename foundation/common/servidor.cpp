@@ -1,6 +1,7 @@
 #include "foundation/common/servidor.h"
 
 #include "foundation/common/cfg.h"
+#include "foundation/data/ado/cadena.h"
 #include "foundation/data/db_dll.h"
 #include "platform/errores.h"
 #include "platform/reloj.h"
@@ -35,10 +36,18 @@ QDateTime SinMilisegundos(const QDateTime& f) {
 }  // namespace
 
 bool EsConexionSqlServer(DB_Dll& db) {
-    const QString p = db.gCnn().Provider();
-    return plataforma::ContieneCI(p, QStringLiteral("SQLOLEDB")) ||
-           plataforma::ContieneCI(p, QStringLiteral("SQLNCLI")) ||
-           plataforma::ContieneCI(p, QStringLiteral("MSOLEDBSQL"));
+    const ado::CadenaConexion cadena(db.gCnn().ConnectionString());
+    const QString p = cadena.valor(QStringLiteral("Provider"));
+    if (plataforma::ContieneCI(p, QStringLiteral("SQLOLEDB")) || plataforma::ContieneCI(p, QStringLiteral("SQLNCLI")) ||
+        plataforma::ContieneCI(p, QStringLiteral("MSOLEDBSQL")))
+        return true;
+    // Through ODBC, by the driver: SQL Server's own ("ODBC Driver 18 for SQL Server", "SQL Server")
+    // or FreeTDS, by its name or its library.
+    if (!plataforma::ContieneCI(p, QStringLiteral("MSDASQL"))) return false;
+    const QString driver = cadena.valor(QStringLiteral("Driver"));
+    return plataforma::ContieneCI(driver, QStringLiteral("SQL Server")) ||
+           plataforma::ContieneCI(driver, QStringLiteral("FreeTDS")) ||
+           plataforma::ContieneCI(driver, QStringLiteral("libtdsodbc"));
 }
 
 QDateTime FechaServidor() {

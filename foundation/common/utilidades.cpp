@@ -2,6 +2,7 @@
 
 #include "foundation/common/manejaerror.h"
 #include "platform/escritorio.h"
+#include "platform/mensajes.h"
 #include "platform/rutas.h"
 #include "platform/texto.h"
 #include "platform/vbcompat.h"
@@ -175,7 +176,7 @@ QString Tarnel2Utilidades::CodificaTexto(const QString& s) const {
 }
 
 int Tarnel2Utilidades::MuestraError(const plataforma::ErrorRegistro& e) const {
-    return MostrarYRegistrar(e, 18, std::nullopt, RutaLogComun(), true);
+    return MostrarYRegistrar(e, plataforma::kBotonesError, std::nullopt, RutaLogComun(), true);
 }
 
 Tarnel2Utilidades& gTarnel2Utilidades() {

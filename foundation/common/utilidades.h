@@ -40,7 +40,7 @@ public:
     // stored in their own scheme are read as written.
     QString DecodificaTexto(const QString& s) const;
     QString CodificaTexto(const QString& s) const;
-    // The common error box (buttons 18, no routine) with its log line; returns the answer.
+    // The common error box (its default buttons, no routine) with its log line; returns the answer.
     int MuestraError(const plataforma::ErrorRegistro& e) const;
 };
 Tarnel2Utilidades& gTarnel2Utilidades();

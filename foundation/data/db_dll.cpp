@@ -15,6 +15,7 @@
 #include <cmath>
 
 using plataforma::ContieneCI;
+using plataforma::CorrePasos;
 using plataforma::ErrorApp;
 using plataforma::ErrorRegistro;
 using plataforma::IgualCI;
@@ -26,26 +27,12 @@ constexpr int kErrTipos = 13;
 const QString kTextoTipos = QStringLiteral("No coinciden los tipos");
 const QString kProveedorOracle = QStringLiteral("OraOLEDB.Oracle.1");
 const QString kAvisoOperador = QStringLiteral("Aviso al Operador");
-// The error boxes: Abort, Retry and Ignore with the critical icon.
-constexpr int kEstiloReintentar = plataforma::vbAbortRetryIgnore + plataforma::vbCritical;
 // The old VarType codes the callers give as the type of a looked-up value.
 constexpr double kTipoLargo = 3, kTipoSimple = 4, kTipoDoble = 5, kTipoFecha = 7, kTipoTexto = 8;
 // Command timeout, in seconds, while a lost connection is opened again.
 constexpr int kEsperaReconexion = 5;
 // Rounds of reconnection without asking the user before a lost link is shown.
 constexpr int kRondasSinPreguntar = 3;
-
-// Runs numbered steps; a failing step goes to `manejador`, whose answer 4 repeats it, 5 goes
-// on with the next and anything else leaves (false). A step returning false ends the run.
-bool CorrePasos(int n, const std::function<bool(int)>& paso,
-                const std::function<int(const ErrorRegistro&)>& manejador) {
-    for (int i = 1; i <= n; ++i) {
-        bool seguir = true;
-        if (plataforma::Paso([&] { seguir = paso(i); }, manejador) == plataforma::Seguir::Salir) return false;
-        if (!seguir) return true;
-    }
-    return true;
-}
 
 bool EsNumero(const QVariant& v) {
     switch (v.typeId()) {
@@ -369,7 +356,7 @@ void DB_Dll::ReintentaConectar() {
             if (e.numero == plataforma::kErrObjetoCerrado) return plataforma::vbIgnore;
             gOpenFlag = false;
             if (e.numero == plataforma::kErrFallo) return 0;
-            return int(TratamientoErrores(e, kEstiloReintentar, QStringLiteral("AbrirRecordset")));
+            return int(TratamientoErrores(e, plataforma::kBotonesError, QStringLiteral("AbrirRecordset")));
         });
 }
 
@@ -403,7 +390,7 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& Lrcs, ado::Co
                 ReintentaConectar();
                 if (gOpenFlag) return plataforma::vbRetry;
             }
-            const int r = TratamientoErrores(e, kEstiloReintentar, QStringLiteral("AbrirRecordset"));
+            const int r = TratamientoErrores(e, plataforma::kBotonesError, QStringLiteral("AbrirRecordset"));
             if (r == plataforma::vbRetry) rondas = 0;
             return r;
         });
@@ -514,7 +501,7 @@ int16_t DB_Dll::TratamientoErrores(const ErrorRegistro& CodErr, std::optional<in
     try {
         const QString ruta =
             gLogErr.isEmpty() ? plataforma::Ruta(plataforma::CarpetaPrograma(), QStringLiteral("QVERR.LOG")) : gLogErr;
-        return int16_t(MostrarYRegistrar(CodErr, Botones.value_or(kEstiloReintentar), Rutina, ruta, false));
+        return int16_t(MostrarYRegistrar(CodErr, Botones.value_or(plataforma::kBotonesError), Rutina, ruta, false));
     } catch (...) {
         return 0;
     }
@@ -543,24 +530,20 @@ QString DB_Dll::ADOComilla(const QVariant& Qtype) {
 
 void DB_Dll::CierraRecordset(ado::Recordset* LrcsTemp) {
     if (!LrcsTemp) return;
-    for (;;) {
-        try {
+    plataforma::Paso(
+        [&] {
             if (LrcsTemp->State() != ado::adStateClosed) LrcsTemp->Close();
-            return;
-        } catch (const ErrorApp& e) {
-            if (e.numero() == ado::kErrContexto) {
-                // A pending edit: drop it and close, whatever else fails.
-                plataforma::SinError([&] { LrcsTemp->CancelUpdate(); });
-                plataforma::SinError([&] {
-                    if (LrcsTemp->State() != ado::adStateClosed) LrcsTemp->Close();
-                });
-                return;
-            }
-            if (TratamientoErrores(e.registro(), kEstiloReintentar, QStringLiteral("CierraRecordset")) !=
-                plataforma::vbRetry)
-                return;
-        }
-    }
+        },
+        [&](const ErrorRegistro& e) {
+            if (e.numero != ado::kErrContexto)
+                return int(TratamientoErrores(e, plataforma::kBotonesError, QStringLiteral("CierraRecordset")));
+            // A pending edit: drop it and close, whatever else fails.
+            plataforma::SinError([&] { LrcsTemp->CancelUpdate(); });
+            plataforma::SinError([&] {
+                if (LrcsTemp->State() != ado::adStateClosed) LrcsTemp->Close();
+            });
+            return plataforma::vbIgnore;
+        });
 }
 
 void DB_Dll::QConsulta(const QVariant&, const QVariant&, const QVariant&, const QVariant&, const QVariant&,
@@ -667,7 +650,9 @@ bool DB_Dll::ExisteEnTablaComun(bool st, const QString& Tabla, const QString& Va
             }
             return true;
         },
-        [&](const ErrorRegistro& e) { return plataforma::MsgBox(e.descripcion, kEstiloReintentar, kAvisoOperador); });
+        [&](const ErrorRegistro& e) {
+            return plataforma::MsgBox(e.descripcion, plataforma::kBotonesError, kAvisoOperador);
+        });
     return resultado;
 }
 
@@ -733,7 +718,7 @@ QVariant DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado, c
                 fallo = true;
                 return 0;
             }
-            return plataforma::MsgBox(e.descripcion, kEstiloReintentar, kAvisoOperador);
+            return plataforma::MsgBox(e.descripcion, plataforma::kBotonesError, kAvisoOperador);
         });
     if (fallo) return QString();
     return resultado;
@@ -822,7 +807,7 @@ bool DB_Dll::ExisteTablaDB(const QString& Tabla) {
             return true;
         },
         [&](const ErrorRegistro& e) {
-            return int(gDB().TratamientoErrores(e, kEstiloReintentar, QStringLiteral("VerificaCampos")));
+            return int(gDB().TratamientoErrores(e, plataforma::kBotonesError, QStringLiteral("VerificaCampos")));
         });
     return completo && r;
 }
@@ -842,7 +827,7 @@ bool DB_Dll::ExisteCampoDB(const QString& Tabla, const QString& Campo) {
             return true;
         },
         [&](const ErrorRegistro& e) {
-            return int(gDB().TratamientoErrores(e, kEstiloReintentar, QStringLiteral("VerificaCampos")));
+            return int(gDB().TratamientoErrores(e, plataforma::kBotonesError, QStringLiteral("VerificaCampos")));
         });
     return completo && r;
 }
@@ -862,7 +847,7 @@ void DB_Dll::AddField(const QString& Tabla, const QString& Campo, const QString&
             return true;
         },
         [&](const ErrorRegistro& e) {
-            return int(gDB().TratamientoErrores(e, kEstiloReintentar, QStringLiteral("errAddField")));
+            return int(gDB().TratamientoErrores(e, plataforma::kBotonesError, QStringLiteral("errAddField")));
         });
 }
 

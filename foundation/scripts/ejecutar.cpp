@@ -22,6 +22,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 using plataforma::ErrorApp;
 using plataforma::ErrorRegistro;
@@ -73,8 +74,10 @@ void AtiendeEventos() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
-QString Placeholders(QString s) {
-    if (!s.contains(u'<')) return s;
+// False when the statement holds none (and stays as it was).
+bool Placeholders(QString& s) {
+    if (!s.contains(u'<')) return false;
+    const QString antes = s;
     const QDateTime ahora = plataforma::Ahora();
     const QDate hoy = ahora.date();
     s.replace(QLatin1String("<DATE>"), hoy.toString(gFormatoFechaScript));
@@ -82,7 +85,16 @@ QString Placeholders(QString s) {
     s.replace(QLatin1String("<DATE+YEAR>"), hoy.addYears(1).toString(gFormatoFechaScript));
     s.replace(QLatin1String("<DATE-YEAR>"), hoy.addYears(-1).toString(gFormatoFechaScript));
     s.replace(QLatin1String("<DATABASE>"), gDB().gDBName.toUpper());
-    return s;
+    return s != antes;
+}
+
+// The characters of the byte-order mark at the start of a trimmed line, 0 when it has none: the
+// mark itself, or the three characters its bytes make when the script is read as single-byte
+// text. Each script joined into this one brings its own.
+qsizetype LargoMarca(const QString& recortada) {
+    if (recortada.startsWith(QChar(0xFEFF))) return 1;
+    if (recortada.startsWith(QStringLiteral("ï»¿"))) return 3;
+    return 0;
 }
 
 class Ejecucion {
@@ -93,26 +105,16 @@ public:
     void Corre();
 
 private:
-    // A failing step goes to the common box (4 repeats it, 5 goes on); once the statements
-    // run, failures are ignored. False: leave.
-    bool Paso(const std::function<void()>& f) {
-        if (ignora_) {
-            plataforma::SinError(f);
-            return true;
-        }
-        return plataforma::Paso(f, [](const ErrorRegistro& e) {
-                   return ManejaError(e, 18, QStringLiteral("Ejecutar"));
-               }) == plataforma::Seguir::Siguiente;
-    }
     // The text is composed only when there is a window to show it.
     bool Estado(const std::function<QString()>& texto) {
         if (!frm_) return true;
-        return Paso([&] { MuestraEstado(0, texto(), {}, frm_.data()); });
+        return plataforma::CorrePasos({[&] { MuestraEstado(0, texto(), {}, frm_.data()); }}, manejador_);
     }
     void Registra(int32_t nativo, const QString& descripcion, const QString& sentencia);
     void CorreBloque(const QStringList& lineas, bool final);
     bool LeeScript();
     bool Guardia(const QString& linea);
+    bool Linea(QString linea);
     bool Pasadas();
 
     const QString& archivo_;
@@ -121,14 +123,22 @@ private:
     bool& permitido_;
     const bool modoIfNotExists_;
     bool ignora_ = false;
+    // A failing step goes to the common box; once the statements run, failures are ignored.
+    const plataforma::Manejador manejador_ = [this](const ErrorRegistro& e) {
+        return ignora_ ? plataforma::vbIgnore : ManejaError(e, plataforma::kBotonesError, QStringLiteral("Ejecutar"));
+    };
     bool mostrarErrores_ = true;
     bool registrados_ = false;
     bool confidencial_ = false;
     QString ruta_;
     QFile lista_;
-    QStringList lineas_;
-    QStringList sentencias_;
+    // The script as read, until its lines are taken.
+    QByteArray bytes_;
+    // The statements kept as UTF-8 until they run: half the room of the decoded text.
+    std::vector<QByteArray> sentencias_;
     QStringList bloque_;
+    int i_ = 0;
+    bool primera_ = true;
 };
 
 void Ejecucion::Registra(int32_t nativo, const QString& descripcion, const QString& sentencia) {
@@ -168,17 +178,19 @@ void Ejecucion::CorreBloque(const QStringList& lineas, bool final) {
 }
 
 bool Ejecucion::LeeScript() {
-    return Paso([&] {
-        const QFileInfo info(plataforma::ResuelveRuta(archivo_));
-        if (!info.isFile())
-            throw ErrorApp(plataforma::kErrArchivoNoEncontrado, QStringLiteral("No se encontró el archivo"),
-                           QCoreApplication::applicationName());
-        // Bounded, so a device or an endless file named as the script cannot exhaust memory.
-        QString motivo;
-        if (!plataforma::LeeLineasAcotado(archivo_, kLargoMaximoScript, &lineas_, &motivo))
-            throw ErrorApp(75, QStringLiteral("Error de acceso a la ruta o el archivo (") + motivo + u')',
-                           QCoreApplication::applicationName());
-    });
+    return plataforma::CorrePasos(
+        {[&] {
+            const QFileInfo info(plataforma::ResuelveRuta(archivo_));
+            if (!info.isFile())
+                throw ErrorApp(plataforma::kErrArchivoNoEncontrado, QStringLiteral("No se encontró el archivo"),
+                               QCoreApplication::applicationName());
+            // Bounded, so a device or an endless file named as the script cannot exhaust memory.
+            QString motivo;
+            if (!plataforma::LeeBytesAcotado(archivo_, kLargoMaximoScript, &bytes_, &motivo))
+                throw ErrorApp(75, QStringLiteral("Error de acceso a la ruta o el archivo (") + motivo + u')',
+                               QCoreApplication::applicationName());
+        }},
+        manejador_);
 }
 
 // The drop/truncate guard; false when the password was wrong (the run ends).
@@ -212,18 +224,21 @@ bool Ejecucion::Pasadas() {
         }
     }
     const bool vistas = archivo_.contains(QLatin1String("VISTAS")) || archivo_.contains(QLatin1String("COMPLETO"));
-    const QString ultimo = QString::number(sentencias_.size() - 1);
+    const QString ultimo = QString::number(qsizetype(sentencias_.size()) - 1);
     for (int pasada = 1; pasada <= kPasadas; ++pasada) {
         bool reintenta = false;
-        for (int k = 0; k < sentencias_.size(); ++k) {
-            QString& s = sentencias_[k];
+        for (int k = 0; k < int(sentencias_.size()); ++k) {
+            QString s = QString::fromUtf8(sentencias_[k]);
+            bool cambiada = false;
             bool salta = false;
             bool sinControl = false;
-            if (!Paso([&] { s = Placeholders(s); })) return false;
+            if (!plataforma::CorrePasos({[&] { cambiada = Placeholders(s); }}, manejador_)) return false;
             if (!filtro_.isEmpty() && !s.contains(filtro_)) salta = true;
             if (!salta) {
-                if (vistas && s.contains(QLatin1String("CREATE VIEW dbo.SS_MA_CUENTAS")))
+                if (vistas && s.contains(QLatin1String("CREATE VIEW dbo.SS_MA_CUENTAS"))) {
                     s = confidencial_ ? kVistaConfidencial : kVistaAbierta;
+                    cambiada = true;
+                }
                 if (!Estado([&] {
                         return QStringLiteral("Ciclo: ") + QString::number(pasada) + u'(' + QString::number(k) +
                                QStringLiteral(" de ") + ultimo + u')';
@@ -247,6 +262,8 @@ bool Ejecucion::Pasadas() {
                     if (nativo == kObjetoInexistente) reintenta = true;
                 }
             }
+            // What was filled in stays for the next pass, as the statement was run.
+            if (cambiada) sentencias_[size_t(k)] = s.toUtf8();
             Errores().Clear();
             AtiendeEventos();
         }
@@ -255,65 +272,72 @@ bool Ejecucion::Pasadas() {
     return true;
 }
 
+// One line of the script; false when the run ends.
+bool Ejecucion::Linea(QString linea) {
+    QString recortada = TrimBlancos(linea);
+    if (const qsizetype marca = LargoMarca(recortada)) {
+        linea = recortada.mid(marca);
+        recortada = TrimBlancos(linea);
+    }
+    if (recortada.startsWith(QLatin1String("--"))) return true;
+    if (!Estado([&] { return QStringLiteral("Analizando Script ") + QString::number(i_); })) return false;
+    if (!Guardia(linea)) return false;
+    if (!modoIfNotExists_) {
+        if (recortada == QLatin1String("GO") || recortada == QLatin1String("/")) {
+            sentencias_.back().squeeze();
+            ++i_;
+            sentencias_.emplace_back();
+        } else if (!recortada.isEmpty()) {
+            QByteArray& s = sentencias_.back();
+            s += linea.toUtf8();
+            s += "\r\n";
+        }
+        return true;
+    }
+    // Only "go" itself: identifiers that begin with it stay in the statement.
+    if (recortada == QLatin1String("go") || recortada.startsWith(QLatin1String("go ")) ||
+        recortada.startsWith(QLatin1String("go\t")))
+        return true;
+    if (linea.startsWith(QLatin1String("IF NOT EXISTS")) && !primera_) {
+        CorreBloque(bloque_, false);
+        bloque_ = QStringList{linea};
+    } else if (!recortada.isEmpty()) {
+        bloque_ << linea;
+    }
+    if (!Estado([&] { return QStringLiteral("Ejecutando... ") + gTarnel2Utilidades().AcortaTexto(linea, 100); }))
+        return false;
+    primera_ = false;
+    return true;
+}
+
 void Ejecucion::Corre() {
-    if (!Paso([&] {
-            // The list holds the failed statements: only in a folder of the user's own.
-            const QString carpeta = gTarnel2Sistema().CarpetaTemporalPropia();
-            const QTime t = plataforma::Ahora().time();
-            ruta_ = plataforma::AgregaBarra(carpeta) + QStringLiteral("Script") + QString::number(t.hour()) +
-                    QString::number(t.minute()) + QString::number(t.second()) + QStringLiteral(".TXT");
-        }))
-        return;
-    if (!Paso([&] {
-            confidencial_ = archivo_.contains(QLatin1String("VISTAS")) &&
-                            Cfg(QStringLiteral("SS_Confidencialidad")) == QLatin1String("SI");
-        }))
-        return;
-    if (!Paso([&] {
-            // A planted link must not redirect the appended text, nor a pipe stop the run.
-            if (!plataforma::AbreParaAnadir(lista_, ruta_, 0600))
-                throw ErrorApp(75, QStringLiteral("Error de acceso a la ruta o el archivo"), ruta_);
-        }))
-        return;
-    sentencias_ = QStringList{QString()};
+    const bool listos = plataforma::CorrePasos(
+        {
+            [&] {
+                // The list holds the failed statements: only in a folder of the user's own.
+                const QString carpeta = gTarnel2Sistema().CarpetaTemporalPropia();
+                const QTime t = plataforma::Ahora().time();
+                ruta_ = plataforma::AgregaBarra(carpeta) + QStringLiteral("Script") + QString::number(t.hour()) +
+                        QString::number(t.minute()) + QString::number(t.second()) + QStringLiteral(".TXT");
+            },
+            [&] {
+                confidencial_ = archivo_.contains(QLatin1String("VISTAS")) &&
+                                Cfg(QStringLiteral("SS_Confidencialidad")) == QLatin1String("SI");
+            },
+            [&] {
+                // A planted link must not redirect the appended text, nor a pipe stop the run.
+                if (!plataforma::AbreParaAnadir(lista_, ruta_, 0600))
+                    throw ErrorApp(75, QStringLiteral("Error de acceso a la ruta o el archivo"), ruta_);
+            },
+        },
+        manejador_);
+    if (!listos) return;
+    sentencias_.assign(1, QByteArray());
     // An ignored failure to read the script leaves it empty.
     if (!LeeScript()) return;
-
-    int i = 0;
-    bool primera = true;
-    for (QString linea : std::as_const(lineas_)) {
-        QString recortada = TrimBlancos(linea);
-        if (recortada.startsWith(QStringLiteral("ï»¿"))) {
-            linea = recortada.mid(3);
-            recortada = TrimBlancos(linea);
-        }
-        if (recortada.startsWith(QLatin1String("--"))) continue;
-        if (!Estado([&] { return QStringLiteral("Analizando Script ") + QString::number(i); })) return;
-        if (!Guardia(linea)) return;
-        if (!modoIfNotExists_) {
-            if (recortada == QLatin1String("GO") || recortada == QLatin1String("/")) {
-                ++i;
-                sentencias_ << QString();
-            } else if (!recortada.isEmpty()) {
-                sentencias_[i] += linea + QStringLiteral("\r\n");
-            }
-        } else {
-            // Only "go" itself: identifiers that begin with it stay in the statement.
-            if (recortada == QLatin1String("go") || recortada.startsWith(QLatin1String("go ")) ||
-                recortada.startsWith(QLatin1String("go\t")))
-                continue;
-            if (linea.startsWith(QLatin1String("IF NOT EXISTS")) && !primera) {
-                CorreBloque(bloque_, false);
-                bloque_ = QStringList{linea};
-            } else if (!recortada.isEmpty()) {
-                bloque_ << linea;
-            }
-            if (!Estado(
-                    [&] { return QStringLiteral("Ejecutando... ") + gTarnel2Utilidades().AcortaTexto(linea, 100); }))
-                return;
-            primera = false;
-        }
-    }
+    const bool completo = plataforma::RecorreLineas(bytes_, [this](const QString& l) { return Linea(l); });
+    bytes_ = QByteArray();
+    if (!completo) return;
     if (modoIfNotExists_) {
         if (!SoloBlancos(bloque_.join(QString()))) CorreBloque(bloque_, true);
         Errores().Clear();

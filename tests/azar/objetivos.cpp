@@ -103,6 +103,13 @@ QString Texto(const QByteArray& bytes) {
     const QStringList lineas = plataforma::DivideLineas(t);
     for (const QString& l : lineas)
         if (l.contains(u'\r') || l.contains(u'\n')) return QStringLiteral("línea con fin de línea");
+    // Line by line, the same lines as the whole text.
+    QStringList unaAUna;
+    plataforma::RecorreLineas(bytes, [&](const QString& l) {
+        unaAUna << l;
+        return true;
+    });
+    if (unaAUna != lineas) return QStringLiteral("las líneas una a una no son las del texto entero");
     // Every byte the code page defines comes back as itself.
     QByteArray definidos;
     for (const char b : bytes) {

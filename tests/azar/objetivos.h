@@ -10,7 +10,7 @@ namespace azar {
 QString Oracle(const QByteArray& bytes);
 // Connection strings: the reader on the bytes, and values written by CitaValor read back whole.
 QString Cadena(const QByteArray& bytes);
-// Text decoding, line splitting and the Windows-1252 round trip.
+// Text decoding, line splitting (whole and line by line) and the Windows-1252 round trip.
 QString Texto(const QByteArray& bytes);
 // The settings file read from `carpeta` after the bytes are written there.
 QString Configuracion(const QByteArray& bytes, const QString& carpeta);

@@ -133,3 +133,47 @@ TEST(Texto, LecturaAcotadaSoloArchivosComunes) {
         }
     }
 }
+
+// Line by line, a text reads as it does whole: the encoding is judged on all of it (one byte
+// that is not UTF-8 makes every line single-byte text) and only the text's first mark is dropped.
+TEST(Texto, LineasUnaAUnaComoElTextoEntero) {
+    const QByteArray casos[] = {
+        "",
+        "\r\n",
+        "uno\r\ndos\ntres\rcuatro",
+        "\n\n\r\r\n",
+        "fin sin salto",
+        "\xEF\xBB\xBF"
+        "a\r\n\xEF\xBB\xBF"
+        "b\r\n",
+        "\xEF\xBB\xBF",
+        "\xC3\xB1and\xC3\xBA\r\n\xF0\x9F\x98\x80",
+        // not UTF-8: a lone byte, a cut sequence, a surrogate, an overlong form
+        "\xF1"
+        "and\xFA\r\n\xEF\xBB\xBF"
+        "b",
+        "a\r\n\xC3",
+        "\xED\xA0\x80\r\nb",
+        "\xC0\xAF",
+    };
+    for (const QByteArray& b : casos) {
+        SCOPED_TRACE(b.toHex().toStdString());
+        QStringList lineas;
+        EXPECT_TRUE(RecorreLineas(b, [&](const QString& l) {
+            lineas << l;
+            return true;
+        }));
+        const QStringList enteras = DivideLineas(DecodificaBytes(b));
+        EXPECT_EQ(lineas, enteras);
+        for (int i = 0; i < lineas.size(); ++i) {
+            EXPECT_EQ(lineas[i].isNull(), enteras[i].isNull()) << i;
+        }
+    }
+    // Stopped at the second line.
+    QStringList lineas;
+    EXPECT_FALSE(RecorreLineas("a\nb\nc", [&](const QString& l) {
+        lineas << l;
+        return lineas.size() < 2;
+    }));
+    EXPECT_EQ(lineas, QStringList({"a", "b"}));
+}

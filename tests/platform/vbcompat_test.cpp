@@ -141,3 +141,45 @@ TEST(Errores, ReglaDeRespuesta) {
     EXPECT_EQ(llamados, 0);
     EXPECT_EQ(IgnoraErrores({[] { throw ErrorApp(1, {}); }, [] {}, [] { throw ErrorApp(2, {}); }}), 2);
 }
+
+// Steps run in order under the rule: the failing one is repeated (4), passed over (5) or left
+// (anything else, the run is then incomplete); a step that says so ends the run as done. The
+// list form runs the same way.
+TEST(Errores, PasosEnOrden) {
+    struct Caso {
+        const char* nombre;
+        QList<int> respuestas;
+        bool terminaEnDos;  // step 2 ends the run (when it does not fail)
+        QList<int> corridos;
+        bool completo;
+    } casos[] = {
+        {"reintenta", {4}, false, {1, 2, 2, 3}, true}, {"sigue", {5}, false, {1, 2, 3}, true},
+        {"sale", {3}, false, {1, 2}, false},           {"reintenta y sale", {4, 2}, false, {1, 2, 2}, false},
+        {"termina en el 2", {}, true, {1, 2}, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        for (const bool lista : {false, true}) {
+            // The steps of a list cannot end the run themselves.
+            if (lista && c.terminaEnDos) continue;
+            SCOPED_TRACE(lista ? "lista" : "numerados");
+            QList<int> corridos;
+            QList<int> respuestas = c.respuestas;
+            // Step 2 fails while answers are left to give.
+            const auto paso = [&](int i) {
+                corridos << i;
+                if (i == 2 && !respuestas.isEmpty()) throw ErrorApp(53, QStringLiteral("x"));
+                return !(i == 2 && c.terminaEnDos);
+            };
+            const Manejador manejador = [&](const ErrorRegistro& e) {
+                EXPECT_EQ(e.numero, 53);
+                return respuestas.takeFirst();
+            };
+            const bool completo = lista ? CorrePasos({[&] { paso(1); }, [&] { paso(2); }, [&] { paso(3); }}, manejador)
+                                        : CorrePasos(3, paso, manejador);
+            EXPECT_EQ(completo, c.completo);
+            EXPECT_EQ(corridos, c.corridos);
+            EXPECT_TRUE(respuestas.isEmpty());
+        }
+    }
+}

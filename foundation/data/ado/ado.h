@@ -243,6 +243,8 @@ public:
     QString Provider() const;                         // the string's Provider value
     int CursorLocation() const;
     void setCursorLocation(int ubicacion);  // 2 or 3, else 3001
+    // Seconds a statement may run (30 at first; 0: no limit). A busy SQLite file is waited on
+    // as long, or 5 seconds when there is no limit.
     int CommandTimeout() const;
     void setCommandTimeout(int segundos);
     int ConnectionTimeout() const;
@@ -256,6 +258,8 @@ public:
     // Runs the whole batch; the first rowset (if any) is returned open, otherwise the returned
     // recordset is closed. recordsAffected gets the first count the batch gives.
     RecordsetPtr Execute(const QString& commandText, int32_t* recordsAffected = nullptr, int options = -1);
+    // One transaction at a time: BeginTrans while one is open does nothing (a nested caller gets
+    // no error and joins it), and the first commit or rollback ends it. Ending none does nothing.
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();

@@ -167,36 +167,6 @@ TipoColumna TipoSqlServer(const QString& nombre, SQLSMALLINT sqlTipo, SQLULEN ta
     return TipoGenerico(sqlTipo, tam);
 }
 
-// How a column's values are read.
-// SQLite keeps text as UTF-8: it is read as such, without the driver's wide conversion.
-enum class Lectura { Entero, Entero64, Logico, Real, Texto, TextoUtf8, Binario, FechaHora, Fecha, TextoFecha };
-
-Lectura LecturaDe(int tipo, Motor motor) {
-    switch (tipo) {
-    case adSmallInt:
-    case adInteger:
-    case adTinyInt:
-    case adUnsignedTinyInt:
-    case adUnsignedSmallInt: return Lectura::Entero;
-    case adBigInt:
-    case adUnsignedInt:
-    case adUnsignedBigInt: return Lectura::Entero64;
-    case adBoolean: return Lectura::Logico;
-    case adSingle:
-    case adDouble:
-    case adCurrency:
-    case adNumeric:
-    case adDecimal: return Lectura::Real;
-    case adBinary:
-    case adVarBinary:
-    case adLongVarBinary: return Lectura::Binario;
-    case adDate:
-    case adDBTimeStamp: return motor == Motor::Sqlite ? Lectura::TextoFecha : Lectura::FechaHora;
-    case adDBDate: return motor == Motor::Sqlite ? Lectura::TextoFecha : Lectura::Fecha;
-    default: return motor == Motor::Sqlite ? Lectura::TextoUtf8 : Lectura::Texto;
-    }
-}
-
 class ResultadoOdbc : public Resultado {
 public:
     // cualquierColumna: the driver reads unbound columns in any order around bound ones.
@@ -308,10 +278,10 @@ private:
             c.escala = decimales;
             c.admiteNulos = nulos != SQL_NO_NULLS;
             cols_.push_back(c);
-            lecturas_.push_back(LecturaDe(c.tipo, motor_));
+            lecturas_.push_back(LecturaDe(c.tipo));
             // UTF-8 takes up to 4 bytes a character; dates are short.
             const Lectura l = lecturas_.back();
-            primeraLectura_.push_back(l == Lectura::TextoFecha          ? 64
+            primeraLectura_.push_back(motor_ == Motor::Sqlite && EsFecha(l) ? 64
                                       : c.tamano > 0 && c.tamano <= 500 ? std::max<SQLLEN>(64, 4 * SQLLEN(c.tamano) + 1)
                                                                         : 2048);
         }
@@ -358,8 +328,40 @@ private:
 
     [[noreturn]] void falla() { throw FalloProveedor(Diagnosticos(SQL_HANDLE_STMT, st_, motor_, origen_)); }
 
+    QVariant leeUtf8(SQLUSMALLINT col, bool fecha) {
+        SQLLEN ind = 0;
+        // The first read asks for what the column's size allows (the driver fills the
+        // whole buffer it is given); longer values are read on in chunks.
+        char buf[2048];
+        const SQLLEN primera =
+            col - 1 < static_cast<int>(primeraLectura_.size()) ? primeraLectura_[col - 1] : sizeof(buf);
+        SQLRETURN r = SQLGetData(st_, col, SQL_C_CHAR, buf, primera, &ind);
+        if (r == SQL_NO_DATA) return QVariant(QString());
+        if (!SQL_SUCCEEDED(r)) falla();
+        if (ind == SQL_NULL_DATA) return Nulo();
+        QString texto;
+        if (ind >= 0 && ind < primera) {
+            texto = QString::fromUtf8(buf, ind);
+        } else {
+            QByteArray todo(buf, primera - 1);
+            for (;;) {
+                r = SQLGetData(st_, col, SQL_C_CHAR, buf, sizeof(buf), &ind);
+                if (r == SQL_NO_DATA) break;
+                if (!SQL_SUCCEEDED(r)) falla();
+                const bool ultimo = ind != SQL_NO_TOTAL && ind < static_cast<SQLLEN>(sizeof(buf));
+                todo.append(buf, ultimo ? ind : sizeof(buf) - 1);
+                if (ultimo || r == SQL_SUCCESS) break;
+            }
+            texto = QString::fromUtf8(todo);
+        }
+        if (fecha) return FechaDeTextoSqlite(texto);
+        return QVariant(texto);
+    }
+
     QVariant lee(SQLUSMALLINT col, Lectura l) {
         SQLLEN ind = 0;
+        // The SQLite driver hands text as UTF-8, and dates as text.
+        if (motor_ == Motor::Sqlite && (l == Lectura::Texto || EsFecha(l))) return leeUtf8(col, EsFecha(l));
         switch (l) {
         case Lectura::Entero:
         case Lectura::Entero64:
@@ -404,35 +406,6 @@ private:
                 if (r == SQL_SUCCESS) break;
             }
             return QVariant(todo);
-        }
-        case Lectura::TextoUtf8:
-        case Lectura::TextoFecha: {
-            // The first read asks for what the column's size allows (the driver fills the
-            // whole buffer it is given); longer values are read on in chunks.
-            char buf[2048];
-            const SQLLEN primera =
-                col - 1 < static_cast<int>(primeraLectura_.size()) ? primeraLectura_[col - 1] : sizeof(buf);
-            SQLRETURN r = SQLGetData(st_, col, SQL_C_CHAR, buf, primera, &ind);
-            if (r == SQL_NO_DATA) return QVariant(QString());
-            if (!SQL_SUCCEEDED(r)) falla();
-            if (ind == SQL_NULL_DATA) return Nulo();
-            QString texto;
-            if (ind >= 0 && ind < primera) {
-                texto = QString::fromUtf8(buf, ind);
-            } else {
-                QByteArray todo(buf, primera - 1);
-                for (;;) {
-                    r = SQLGetData(st_, col, SQL_C_CHAR, buf, sizeof(buf), &ind);
-                    if (r == SQL_NO_DATA) break;
-                    if (!SQL_SUCCEEDED(r)) falla();
-                    const bool ultimo = ind != SQL_NO_TOTAL && ind < static_cast<SQLLEN>(sizeof(buf));
-                    todo.append(buf, ultimo ? ind : sizeof(buf) - 1);
-                    if (ultimo || r == SQL_SUCCESS) break;
-                }
-                texto = QString::fromUtf8(todo);
-            }
-            if (l == Lectura::TextoFecha) return FechaDeTextoSqlite(texto);
-            return QVariant(texto);
         }
         case Lectura::Texto: {
             QString todo;

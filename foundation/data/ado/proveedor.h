@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -88,6 +89,39 @@ public:
     virtual std::unique_ptr<Sesion> conecta(const CadenaConexion& cadena, const QString& usuario, const QString& clave,
                                             int loginTimeout) = 0;
 };
+
+// How the values of a column of a given type are read: one answer for both backends, which
+// then read each kind their own way (SQLite, for one, keeps dates as text).
+enum class Lectura : uint8_t { Texto, Binario, Entero, Entero64, Logico, Real, Fecha, FechaHora };
+
+constexpr Lectura LecturaDe(int tipo) {
+    switch (tipo) {
+    case adSmallInt:
+    case adInteger:
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adUnsignedSmallInt: return Lectura::Entero;
+    case adBigInt:
+    case adUnsignedInt:
+    case adUnsignedBigInt: return Lectura::Entero64;
+    case adBoolean: return Lectura::Logico;
+    case adSingle:
+    case adDouble:
+    case adCurrency:
+    case adNumeric:
+    case adDecimal: return Lectura::Real;
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary: return Lectura::Binario;
+    case adDBDate: return Lectura::Fecha;
+    case adDate:
+    case adDBTimeStamp: return Lectura::FechaHora;
+    default: return Lectura::Texto;
+    }
+}
+
+// A date, with or without its time.
+constexpr bool EsFecha(Lectura l) { return l == Lectura::Fecha || l == Lectura::FechaHora; }
 
 // A parameter bound as text: dates in the forms the files and servers read back as dates.
 QString TextoDeParametro(const QVariant& v);

@@ -120,32 +120,6 @@ Error ErrorDe(const Base& b, int rc) {
     throw FalloProveedor({e});
 }
 
-// How a column's values are handed out: by their storage class, adjusted by the declared type.
-enum class Lectura : uint8_t { Nativa, Entero, Entero64, Logico, Real, Fecha };
-
-Lectura LecturaDe(int tipo) {
-    switch (tipo) {
-    case adSmallInt:
-    case adInteger:
-    case adTinyInt:
-    case adUnsignedTinyInt:
-    case adUnsignedSmallInt: return Lectura::Entero;
-    case adBigInt:
-    case adUnsignedInt:
-    case adUnsignedBigInt: return Lectura::Entero64;
-    case adBoolean: return Lectura::Logico;
-    case adSingle:
-    case adDouble:
-    case adCurrency:
-    case adNumeric:
-    case adDecimal: return Lectura::Real;
-    case adDate:
-    case adDBDate:
-    case adDBTimeStamp: return Lectura::Fecha;
-    default: return Lectura::Nativa;
-    }
-}
-
 // A value of type T put in `v`; setValue reuses the storage when `v` already holds a T.
 template <typename T>
 inline void Pon(QVariant& v, T x) {
@@ -441,7 +415,7 @@ private:
         case SQLITE_TEXT: {
             const char* p = reinterpret_cast<const char*>(sqlite3_value_text(x));
             const int n = sqlite3_value_bytes(x);
-            if (l == Lectura::Fecha)
+            if (EsFecha(l))
                 v = FechaDeTextoSqlite(QString::fromUtf8(p, n));
             else
                 ponTexto(v, p, n);

@@ -102,6 +102,8 @@ TEST_F(Fecha, DelServidorSinMilisegundos) {
     EXPECT_TRUE(m.lista().isEmpty());
 }
 
+// SQL Server is asked through its own providers, and through ODBC when the driver is its own or
+// FreeTDS; any other server would only fail.
 TEST_F(Fecha, SoloLosProveedoresDeSqlServerPreguntanLaFecha) {
     std::vector<ado::Columna> col(1);
     col[0].nombre = "fecha";
@@ -109,12 +111,25 @@ TEST_F(Fecha, SoloLosProveedoresDeSqlServerPreguntanLaFecha) {
     const QDateTime servidor(QDate(2024, 3, 15), QTime(10, 20, 30));
     const struct {
         const char* proveedor;
+        const char* resto;
         bool pregunta;
-    } casos[] = {{"SQLOLEDB.1", true}, {"SQLNCLI11", true}, {"MSOLEDBSQL", true}, {"MSDASQL", false}};
+    } casos[] = {
+        {"SQLOLEDB.1", "Server=srv;Database=base", true},
+        {"SQLNCLI11", "Server=srv;Database=base", true},
+        {"MSOLEDBSQL", "Server=srv;Database=base", true},
+        {"MSDASQL", "Driver={FreeTDS};Server=srv;Database=base", true},
+        {"MSDASQL", "DRIVER={ODBC Driver 18 for SQL Server};Server=srv;Database=base", true},
+        {"MSDASQL", "Driver={SQL Server};Server=srv;Database=base", true},
+        {"MSDASQL", "Driver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so;Server=srv", true},
+        {"MSDASQL", "Driver={PostgreSQL Unicode};Server=srv;Database=base", false},
+        {"MSDASQL", "Driver={SQLite3};Database=/tmp/base.db", false},
+        {"MSDASQL", "DSN=contable", false},
+        {"MSDASQL", "Server=srv;Database=base", false},
+    };
     for (const auto& c : casos) {
-        SCOPED_TRACE(c.proveedor);
+        SCOPED_TRACE(std::string(c.proveedor) + ";" + c.resto);
         ProveedorGuionado p(QString::fromLatin1(c.proveedor));
-        gDB().gCnn().Open(QStringLiteral("Provider=%1;Server=srv;Database=base").arg(c.proveedor));
+        gDB().gCnn().Open(QStringLiteral("Provider=%1;%2").arg(c.proveedor, c.resto));
         gDB().gOpenFlag = true;
         p.Responde("getDate()", Respuesta::FilasTipadas(col, {{servidor}}));
         MensajesGrabados m;

@@ -320,6 +320,29 @@ TEST_F(GuionSqlite, MarcadoresYFiltro) {
     EXPECT_TRUE(m.lista().isEmpty());
 }
 
+// A year later or earlier is the same day of the calendar, not 365 days; only 29 February has
+// no twin and becomes the 28th.
+TEST_F(GuionSqlite, UnAnioEsElMismoDiaDelCalendario) {
+    const struct {
+        QDate hoy;
+        const char* fila;
+    } casos[] = {
+        {QDate(2023, 3, 1), "01/03/2024|01/03/2022"},  {QDate(2024, 1, 15), "15/01/2025|15/01/2023"},
+        {QDate(2024, 3, 1), "01/03/2025|01/03/2023"},  {QDate(2024, 12, 31), "31/12/2025|31/12/2023"},
+        {QDate(2024, 2, 29), "28/02/2025|28/02/2023"},
+    };
+    MensajesGrabados m;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.hoy.toString(Qt::ISODate).toStdString());
+        const QDateTime ahora(c.hoy, QTime(9, 0));
+        plataforma::FijaReloj([ahora] { return ahora; });
+        Sql("DELETE FROM T");
+        Corre(Guion("anio.sql", "INSERT INTO T (a, b) VALUES ('<DATE+YEAR>', '<DATE-YEAR>')\r\n"));
+        EXPECT_EQ(Filas("SELECT a, b FROM T"), QStringList{c.fila});
+    }
+    EXPECT_TRUE(m.lista().isEmpty()) << m.textos().join('\n').toStdString();
+}
+
 TEST_F(GuionSqlite, GuionQueNoSeAbre) {
     const QString falta = dir.filePath("falta.sql");
     struct Caso {
@@ -481,6 +504,40 @@ TEST_F(GuionServidor, VistaDeCuentasYErroresDelServidor) {
     p.Limpia();
     Corre(Guion("otro.sql", "CREATE VIEW dbo.SS_MA_CUENTAS AS SELECT 1\r\n"));
     EXPECT_EQ(p.sentencias(), QStringList({"SET NOCOUNT ON", "CREATE VIEW dbo.SS_MA_CUENTAS AS SELECT 1\r\n"}));
+}
+
+// Scripts joined into one file each bring their byte-order mark: none of them reaches the server,
+// whether the file reads as UTF-8 or, with one byte that is not, as single-byte text.
+TEST_F(GuionServidor, CadaGuionUnidoPierdeSuMarca) {
+    const struct Caso {
+        const char* nombre;
+        QByteArray bytes;
+        bool modo;
+        QStringList sentencias;
+    } casos[] = {
+        {"utf8.sql",
+         "\xEF\xBB\xBFSELECT 1\r\nGO\r\n\xEF\xBB\xBF-- segundo guion\r\n\xEF\xBB\xBFSELECT 2\r\nGO\r\n"
+         "\xEF\xBB\xBFSELECT 3\r\n",
+         false,
+         {"SET NOCOUNT ON", "SELECT 1\r\n", "SELECT 2\r\n", "SELECT 3\r\n"}},
+        {"ansi.sql",
+         "\xEF\xBB\xBFSELECT '\xE9'\r\nGO\r\n\xEF\xBB\xBF-- segundo guion\r\n\xEF\xBB\xBFSELECT 2\r\n",
+         false,
+         {"SET NOCOUNT ON", "SELECT '\u00e9'\r\n", "SELECT 2\r\n"}},
+        {"bloques.sql",
+         "\xEF\xBB\xBFIF NOT EXISTS (SELECT 1) SELECT 1\r\ngo\r\n\xEF\xBB\xBFIF NOT EXISTS (SELECT 2) SELECT 2\r\n",
+         true,
+         {"IF NOT EXISTS (SELECT 1) SELECT 1", "IF NOT EXISTS (SELECT 2) SELECT 2"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        p.Limpia();
+        MensajesGrabados m;
+        bool permitido = false, modo = c.modo;
+        Ejecutar(Guion(c.nombre, c.bytes), nullptr, {}, permitido, modo);
+        EXPECT_EQ(p.sentencias(), c.sentencias);
+        EXPECT_TRUE(m.lista().isEmpty()) << m.textos().join('\n').toStdString();
+    }
 }
 
 TEST_F(GuionServidor, SegundoModo) {

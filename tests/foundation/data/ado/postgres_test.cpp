@@ -89,3 +89,51 @@ TEST(Postgres, UsuarioVacioDeLaCadenaLoDaElOpen) {
         ADD_FAILURE() << e.registro().descripcion.toStdString();
     }
 }
+
+// CommandTimeout counts seconds on the ODBC road too: a statement of a second and a half runs
+// under a limit of 3 and is stopped by a limit of 1.
+TEST(Postgres, LimiteDeLaSentenciaEnSegundos) {
+    ASSERT_TRUE(pruebas::ServidorDelPrograma()->ok()) << pruebas::ServidorDelPrograma()->error().toStdString();
+    const struct {
+        int limite;
+        bool corre;
+    } casos[] = {{3, true}, {1, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.limite);
+        ado::Connection cn;
+        cn.Open(pruebas::ServidorDelPrograma()->cadenaAdo());
+        cn.setCommandTimeout(c.limite);
+        int32_t error = 0;
+        try {
+            cn.Execute("SELECT pg_sleep(1.5)");
+        } catch (const plataforma::ErrorApp& e) {
+            error = e.numero();
+        }
+        EXPECT_EQ(error == 0, c.corre);
+        // the connection goes on afterwards
+        EXPECT_EQ(cn.Execute("SELECT 7")->Fields(0).Value().toInt(), 7);
+    }
+}
+
+// A second BeginTrans does nothing: a nested caller gets no error, and the one transaction open
+// is ended by the first commit or rollback.
+TEST(Postgres, SegundoBeginTransNoHaceNada) {
+    ASSERT_TRUE(pruebas::ServidorDelPrograma()->ok()) << pruebas::ServidorDelPrograma()->error().toStdString();
+    ado::Connection c;
+    c.Open(pruebas::ServidorDelPrograma()->cadenaAdo());
+    c.Execute("CREATE TABLE anidada (n integer)");
+    c.Execute("INSERT INTO anidada VALUES (1), (2), (3)");
+    auto cuenta = [&] { return c.Execute("SELECT count(*) FROM anidada")->Fields(0).Value().toInt(); };
+    c.BeginTrans();
+    c.Execute("DELETE FROM anidada WHERE n = 1");
+    EXPECT_NO_THROW(c.BeginTrans());
+    c.Execute("DELETE FROM anidada WHERE n = 2");
+    c.RollbackTrans();
+    EXPECT_EQ(cuenta(), 3);
+    // nothing is left open: what follows is written at once
+    EXPECT_NO_THROW(c.RollbackTrans());
+    c.Execute("DELETE FROM anidada WHERE n = 3");
+    ado::Connection otra;
+    otra.Open(pruebas::ServidorDelPrograma()->cadenaAdo());
+    EXPECT_EQ(otra.Execute("SELECT count(*) FROM anidada")->Fields(0).Value().toInt(), 2);
+}

@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -69,6 +74,72 @@ TEST_F(Nativo, ArchivoOcupadoSeEsperaHastaElLimite) {
     int32_t n = 0;
     cn.Execute("UPDATE NUMEROS SET N = N WHERE N = 1", &n);
     EXPECT_EQ(n, 1);
+}
+
+// CommandTimeout counts seconds: a file another connection holds for a second and a half is
+// waited on under a limit of 3; with no limit (0) a busy file is waited on for 5 seconds, and
+// no longer. Each case on a file of its own, all at once, so the waits overlap.
+TEST_F(Nativo, ArchivoOcupadoSeEsperaLosSegundosDelLimite) {
+    struct Caso {
+        const char* nombre;
+        int limite;      // seconds
+        int retenidoMs;  // how long the other connection holds the file at most
+        bool corre;      // the statement gets through
+    } casos[] = {
+        {"retenido 1,5 s, límite 3 s", 3, 1500, true},
+        {"retenido 3 s, sin límite", 0, 3000, true},
+        {"retenido más de 5 s, sin límite", 0, 9000, false},
+    };
+    constexpr int n = sizeof casos / sizeof casos[0];
+    struct Marcha {
+        Connection cn;
+        sqlite3* otro = nullptr;
+        std::mutex m;
+        std::condition_variable cv;
+        bool termino = false;
+        int32_t error = -1;
+        int32_t filas = 0;
+    } marchas[n];
+    // Opened before the file is taken: only the statement waits.
+    for (int i = 0; i < n; ++i) {
+        const QString ruta = dir_.filePath(QStringLiteral("ocupado%1.mdb").arg(i));
+        ASSERT_TRUE(QFile::copy(ruta_, ruta));
+        marchas[i].cn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + ruta + ";");
+        marchas[i].cn.setCommandTimeout(casos[i].limite);
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(ruta).constData(), &marchas[i].otro), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(marchas[i].otro, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    std::vector<std::thread> hilos;
+    for (int i = 0; i < n; ++i) {
+        Marcha& m = marchas[i];
+        const int retenidoMs = casos[i].retenidoMs;
+        // The other connection lets go when its time is up, or once the statement has given up.
+        hilos.emplace_back([&m, retenidoMs] {
+            std::unique_lock<std::mutex> l(m.m);
+            m.cv.wait_for(l, std::chrono::milliseconds(retenidoMs), [&] { return m.termino; });
+            sqlite3_exec(m.otro, "COMMIT", nullptr, nullptr, nullptr);
+        });
+        hilos.emplace_back([&m] {
+            int32_t error = 0, filas = 0;
+            try {
+                m.cn.Execute("UPDATE NUMEROS SET N = N WHERE N = 1", &filas);
+            } catch (const ErrorApp& e) {
+                error = e.numero();
+            }
+            std::lock_guard<std::mutex> l(m.m);
+            m.error = error;
+            m.filas = filas;
+            m.termino = true;
+            m.cv.notify_all();
+        });
+    }
+    for (std::thread& h : hilos) h.join();
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(casos[i].nombre);
+        sqlite3_close(marchas[i].otro);
+        EXPECT_EQ(marchas[i].error, casos[i].corre ? 0 : plataforma::kErrFallo);
+        EXPECT_EQ(marchas[i].filas, casos[i].corre ? 1 : 0);
+    }
 }
 
 TEST_F(Nativo, ArchivosDanadosDanUnErrorLimpio) {

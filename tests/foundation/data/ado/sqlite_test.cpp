@@ -214,11 +214,8 @@ TEST_F(BaseSqlite, RecorridoEnFlujoYOtraSentenciaEnMedio) {
     EXPECT_EQ(cn.Execute("SELECT COUNT(*) FROM NUMEROS")->Fields(0).Value().toInt(), 500);
 }
 
+// The file's own reading and the SQLite driver's give each column the same type, size and value.
 TEST_F(BaseSqlite, TiposTamanosYValores) {
-    Connection cn;
-    cn.Open(cadena_);
-    Recordset rs;
-    rs.Open("SELECT * FROM TIPOS", &cn);
     struct Caso {
         const char* campo;
         int tipo;
@@ -240,15 +237,24 @@ TEST_F(BaseSqlite, TiposTamanosYValores) {
         {"L", adLongVarBinary, 1073741823, QByteArray("\x01\x02")},
         {"M", adWChar, 3, QString("abc")},
     };
-    ASSERT_EQ(rs.Fields().Count(), 13);
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.campo);
-        Field f = rs.Fields(c.campo);
-        EXPECT_EQ(f.Type(), c.tipo);
-        EXPECT_EQ(f.DefinedSize(), c.tamano);
-        EXPECT_EQ(f.Value(), c.valor);
+    for (const QString& cadena : {cadena_, "Provider=MSDASQL;Driver={SQLite3};Database=" + ruta_ + ";NoCreat=1;"}) {
+        SCOPED_TRACE(cadena.toStdString());
+        Connection conexion;
+        conexion.Open(cadena);
+        Recordset rs;
+        rs.Open("SELECT * FROM TIPOS", &conexion);
+        ASSERT_EQ(rs.Fields().Count(), 13);
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(c.campo);
+            Field f = rs.Fields(c.campo);
+            EXPECT_EQ(f.Type(), c.tipo);
+            EXPECT_EQ(f.DefinedSize(), c.tamano);
+            EXPECT_EQ(f.Value(), c.valor);
+            EXPECT_EQ(f.Value().typeId(), c.valor.typeId());
+        }
     }
-    rs.Close();
+    Connection cn;
+    cn.Open(cadena_);
     auto nulo = cn.Execute("SELECT VALORAUX FROM TA_CONFIGURACION WHERE CLAVE = 'Servidor'");
     EXPECT_TRUE(nulo->Fields(0).Value().isNull());
     EXPECT_TRUE(nulo->Fields(0).Value().isValid());
@@ -419,6 +425,25 @@ TEST_F(BaseSqlite, PreguntasDeEsquema) {
     for (; !columnas->EOF_(); columnas->MoveNext()) campos << columnas->Fields("COLUMN_NAME").Value().toString();
     EXPECT_EQ(campos, QStringList({"CLAVE", "VALOR", "VALORAUX"}));
     EXPECT_EQ(NumeroDe([&] { cn.OpenSchema(99); }), 3001);
+}
+
+// A second BeginTrans does nothing: a nested caller gets no error, and the one transaction open
+// is ended by the first commit or rollback.
+TEST_F(BaseSqlite, SegundoBeginTransNoHaceNada) {
+    Connection cn;
+    cn.Open(cadena_);
+    auto cuenta = [&] { return cn.Execute("SELECT COUNT(*) FROM NUMEROS")->Fields(0).Value().toInt(); };
+    cn.BeginTrans();
+    cn.Execute("DELETE FROM NUMEROS WHERE N = 1");
+    EXPECT_EQ(NumeroDe([&] { cn.BeginTrans(); }), 0);
+    EXPECT_EQ(cn.Errors().Count(), 0);
+    cn.Execute("DELETE FROM NUMEROS WHERE N = 2");
+    cn.RollbackTrans();
+    EXPECT_EQ(cuenta(), 500);
+    // nothing is left open: what follows is written at once
+    EXPECT_EQ(NumeroDe([&] { cn.RollbackTrans(); }), 0);
+    cn.Execute("DELETE FROM NUMEROS WHERE N = 3");
+    EXPECT_EQ(pruebas::FilasSqlite(ruta_, "SELECT COUNT(*) FROM NUMEROS"), QStringList{"499"});
 }
 
 TEST_F(BaseSqlite, TransaccionDeshecha) {
