@@ -147,7 +147,8 @@ TEST(Texto, LineasUnaAUnaComoElTextoEntero) {
         "a\r\n\xEF\xBB\xBF"
         "b\r\n",
         "\xEF\xBB\xBF",
-        "\xC3\xB1and\xC3\xBA\r\n\xF0\x9F\x98\x80",
+        "\xC3\xB1"
+        "and\xC3\xBA\r\n\xF0\x9F\x98\x80",
         // not UTF-8: a lone byte, a cut sequence, a surrogate, an overlong form
         "\xF1"
         "and\xFA\r\n\xEF\xBB\xBF"
