@@ -71,7 +71,8 @@ public:
     ArchivoNuevo& operator=(const ArchivoNuevo&) = delete;
 
     // With an open folder `carpetaFd` (>= 0) only the last part of `ruta` is used, inside that
-    // folder, whatever happens to the path meanwhile. `error` gets the reason of a failure.
+    // folder; else in the folder of `ruta`, opened here. Either way the same folder to the end,
+    // whatever happens to the path meanwhile. `error` gets the reason of a failure.
     bool abre(const QString& ruta, int modo, QString* error = nullptr, int carpetaFd = -1);
     bool escribe(const char* datos, qint64 n, QString* error = nullptr);
     bool confirma(QString* error = nullptr);
