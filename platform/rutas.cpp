@@ -184,6 +184,10 @@ bool ArchivoNuevo::confirma(QString* error) {
     // rename replaces whatever stands at the name (a link included) without following it.
     if (::renameat(carpeta_, temporal_.constData(), carpeta_, nombre_.constData()) != 0) return falla(errno, error);
     temporal_.clear();
+    // The rename is on disk only once the folder is: before that a crash may bring the old file
+    // back after the caller went on (a module replaced, its backup lost). EINVAL: a file system
+    // that cannot flush a folder.
+    if (::fsync(carpeta_) != 0 && errno != EINVAL) return falla(errno, error);
     descarta();
     return true;
 }

@@ -56,9 +56,10 @@ QString RutaDeConfianza(const QString& ruta);
 
 // A file that takes a name's place only once it is whole. The new file is created beside the
 // name exclusively (O_CREAT|O_EXCL|O_NOFOLLOW), so nothing planted there is written through;
-// `confirma` flushes it to disk and renames it over the name, which replaces a link standing
-// there without following it. Unless confirmed, the new file is removed and the name is left
-// as it was.
+// `confirma` flushes it to disk, renames it over the name, which replaces a link standing
+// there without following it, and flushes the folder. Unless confirmed, the new file is removed
+// and the name is left as it was (except when only the folder's flush failed: the new file then
+// stands at the name, and the failure says the disk is not to be trusted).
 class ArchivoNuevo {
 public:
     // `abre`'s mode: the permission bits of the regular file now at the name (set-id bits
