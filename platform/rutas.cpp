@@ -135,8 +135,13 @@ bool ArchivoNuevo::abre(const QString& ruta, int modo, QString* error, int carpe
     // The new file is made, renamed and removed in this one open folder (a copy of the caller's
     // descriptor, which it may close meanwhile): a path that changes meanwhile cannot leave it
     // behind half written.
+    const QByteArray carpeta = QFile::encodeName(fi.path());
     carpeta_ = carpetaFd >= 0 ? ::fcntl(carpetaFd, F_DUPFD_CLOEXEC, 0)
-                              : ::open(QFile::encodeName(fi.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                              : ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder one may write in but not read (a drop box): written in all the same, only it
+    // cannot be flushed.
+    if (carpeta_ < 0 && carpetaFd < 0 && errno == EACCES)
+        carpeta_ = ::open(carpeta.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (carpeta_ < 0) return falla(errno, error);
     const int dir = carpeta_;
     struct stat st {};
@@ -186,8 +191,8 @@ bool ArchivoNuevo::confirma(QString* error) {
     temporal_.clear();
     // The rename is on disk only once the folder is: before that a crash may bring the old file
     // back after the caller went on (a module replaced, its backup lost). EINVAL: a file system
-    // that cannot flush a folder.
-    if (::fsync(carpeta_) != 0 && errno != EINVAL) return falla(errno, error);
+    // that cannot flush a folder; EBADF: a folder that could not be opened for reading.
+    if (::fsync(carpeta_) != 0 && errno != EINVAL && errno != EBADF) return falla(errno, error);
     descarta();
     return true;
 }

@@ -1,8 +1,10 @@
 // A file that takes a name's place only once whole: what stays behind when its folder moves, and
 // what reaches the disk, in which order.
+#include "platform/proceso.h"
 #include "platform/rutas.h"
 #include "tests/support/apoyo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -129,4 +131,30 @@ TEST(ArchivoNuevo, CarpetaMovidaEntretantoNoDejaNadaAMedias) {
         EXPECT_EQ(pruebas::LeeBytes(movida + QStringLiteral("/x")), QByteArray(c.confirma ? "nuevo" : "viejo"));
         EXPECT_TRUE(QDir(carpeta).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
+}
+
+// A shared folder one may write in but not list (a drop box): written in all the same. Root
+// reads every folder, so as root the test runs itself again as another user.
+TEST(ArchivoNuevo, CarpetaQueNoSePuedeLeer) {
+    if (::geteuid() == 0) {
+        const ResultadoProceso r =
+            EjecutaYEspera(QStringLiteral("setpriv"),
+                           {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                            QStringLiteral("--gtest_filter=ArchivoNuevo.CarpetaQueNoSePuedeLeer")},
+                           {QDir::tempPath(), {}, 60000});
+        EXPECT_TRUE(r.exito()) << r.salida.toStdString();
+        EXPECT_TRUE(r.salida.contains("[  PASSED  ] 1 test")) << r.salida.toStdString();
+        return;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString carpeta = dir.filePath(QStringLiteral("buzon"));
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    ASSERT_EQ(::chmod(QFile::encodeName(carpeta).constData(), 0300), 0);
+    QString error;
+    EXPECT_TRUE(EscribeArchivoPrivado(carpeta + QStringLiteral("/archivo"), "nuevo", &error)) << error.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(carpeta).constData(), 0700), 0);
+    EXPECT_EQ(QDir(carpeta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList("archivo"));
+    EXPECT_EQ(pruebas::LeeBytes(carpeta + QStringLiteral("/archivo")), QByteArray("nuevo"));
 }
