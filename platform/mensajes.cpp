@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cstdio>
@@ -112,17 +114,19 @@ int MsgBox(const QString& prompt, int estilo, const QString& titulo) {
         return BotonPorDefecto(estilo);
     }
     QWidget* ventana = VentanaDelCuadro();
-    QMessageBox box(ventana);
-    box.setWindowTitle(Normaliza(TituloDelCuadro(titulo, ventana)));
+    // On the heap: the window it is shown over may be deleted while it is up, and the box with it.
+    const QPointer<QMessageBox> box = new QMessageBox(ventana);
+    const auto borra = qScopeGuard([&box] { delete box.data(); });
+    box->setWindowTitle(Normaliza(TituloDelCuadro(titulo, ventana)));
     // Database and service texts come from outside: never read as markup or links.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(Normaliza(prompt));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(Normaliza(prompt));
     switch (estilo & 0x70) {
-    case vbCritical: box.setIcon(QMessageBox::Critical); break;
-    case vbQuestion: box.setIcon(QMessageBox::Question); break;
-    case vbExclamation: box.setIcon(QMessageBox::Warning); break;
-    case vbInformation: box.setIcon(QMessageBox::Information); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
+    case vbCritical: box->setIcon(QMessageBox::Critical); break;
+    case vbQuestion: box->setIcon(QMessageBox::Question); break;
+    case vbExclamation: box->setIcon(QMessageBox::Warning); break;
+    case vbInformation: box->setIcon(QMessageBox::Information); break;
+    default: box->setIcon(QMessageBox::NoIcon); break;
     }
     struct Def {
         int codigo;
@@ -143,11 +147,11 @@ int MsgBox(const QString& prompt, int estilo, const QString& titulo) {
     for (int c : botones) {
         for (const Def& d : defs) {
             if (d.codigo != c) continue;
-            QPushButton* b = box.addButton(d.boton);
+            QPushButton* b = box->addButton(d.boton);
             b->setText(QString::fromUtf8(d.texto));
             b->setObjectName(QStringLiteral("Boton%1").arg(c));
             codigos.insert(b, c);
-            if (c == BotonPorDefecto(estilo)) box.setDefaultButton(b);
+            if (c == BotonPorDefecto(estilo)) box->setDefaultButton(b);
         }
     }
     // Escape/close: Cancel when offered, else Abort, else the only button (old rule).
@@ -156,11 +160,11 @@ int MsgBox(const QString& prompt, int estilo, const QString& titulo) {
                        : botones.size() == 1       ? botones.first()
                                                    : 0;
     for (auto it = codigos.cbegin(); it != codigos.cend(); ++it)
-        if (it.value() == escape) box.setEscapeButton(it.key());
+        if (it.value() == escape) box->setEscapeButton(it.key());
     SinEscape sinEscape;
-    if (!escape) box.installEventFilter(&sinEscape);
-    box.exec();
-    QAbstractButton* pulsado = box.clickedButton();
+    if (!escape) box->installEventFilter(&sinEscape);
+    box->exec();
+    QAbstractButton* pulsado = box ? box->clickedButton() : nullptr;
     if (pulsado && codigos.contains(pulsado)) return codigos.value(pulsado);
     return escape ? escape : BotonPorDefecto(estilo);
 }
@@ -170,16 +174,17 @@ std::optional<QString> InputBox(const QString& prompt, const QString& titulo, co
     if (gInput) return gInput(prompt, titulo, predeterminado, oculto);
     if (!HayInterfaz()) return std::nullopt;
     QWidget* ventana = VentanaDelCuadro();
-    QInputDialog d(ventana);
-    d.setWindowTitle(TituloDelCuadro(titulo, ventana));
-    d.setLabelText(Normaliza(prompt));
-    for (QLabel* l : d.findChildren<QLabel*>()) l->setTextFormat(Qt::PlainText);
-    d.setTextValue(predeterminado);
-    d.setTextEchoMode(oculto ? QLineEdit::Password : QLineEdit::Normal);
-    d.setOkButtonText(QStringLiteral("Aceptar"));
-    d.setCancelButtonText(QStringLiteral("Cancelar"));
-    if (d.exec() != QDialog::Accepted) return std::nullopt;
-    return d.textValue();
+    const QPointer<QInputDialog> d = new QInputDialog(ventana);  // on the heap, as the MsgBox
+    const auto borra = qScopeGuard([&d] { delete d.data(); });
+    d->setWindowTitle(TituloDelCuadro(titulo, ventana));
+    d->setLabelText(Normaliza(prompt));
+    for (QLabel* l : d->findChildren<QLabel*>()) l->setTextFormat(Qt::PlainText);
+    d->setTextValue(predeterminado);
+    d->setTextEchoMode(oculto ? QLineEdit::Password : QLineEdit::Normal);
+    d->setOkButtonText(QStringLiteral("Aceptar"));
+    d->setCancelButtonText(QStringLiteral("Cancelar"));
+    if (d->exec() != QDialog::Accepted || !d) return std::nullopt;
+    return d->textValue();
 }
 
 void FijaGanchoMsgBox(GanchoMsgBox g) { gMsg = std::move(g); }

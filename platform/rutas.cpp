@@ -129,10 +129,21 @@ bool ArchivoNuevo::falla(int err, QString* error) {
 bool ArchivoNuevo::abre(const QString& ruta, int modo, QString* error, int carpetaFd) {
     descarta();
     ruta_ = ruta;
-    nombre_ = QFile::encodeName(carpetaFd >= 0 ? QFileInfo(ruta).fileName() : ruta);
-    // A copy of the descriptor: the caller may close its own meanwhile.
-    if (carpetaFd >= 0 && (carpeta_ = ::fcntl(carpetaFd, F_DUPFD_CLOEXEC, 0)) < 0) return falla(errno, error);
-    const int dir = carpeta_ >= 0 ? carpeta_ : AT_FDCWD;
+    const QFileInfo fi(ruta);
+    nombre_ = QFile::encodeName(fi.fileName());
+    if (nombre_.isEmpty()) return falla(EISDIR, error);
+    // The new file is made, renamed and removed in this one open folder (a copy of the caller's
+    // descriptor, which it may close meanwhile): a path that changes meanwhile cannot leave it
+    // behind half written.
+    const QByteArray carpeta = QFile::encodeName(fi.path());
+    carpeta_ = carpetaFd >= 0 ? ::fcntl(carpetaFd, F_DUPFD_CLOEXEC, 0)
+                              : ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder one may write in but not read (a drop box): written in all the same, only it
+    // cannot be flushed.
+    if (carpeta_ < 0 && carpetaFd < 0 && errno == EACCES)
+        carpeta_ = ::open(carpeta.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (carpeta_ < 0) return falla(errno, error);
+    const int dir = carpeta_;
     struct stat st {};
     if (::fstatat(dir, nombre_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(st.st_mode)) return falla(EISDIR, error);
@@ -176,9 +187,12 @@ bool ArchivoNuevo::confirma(QString* error) {
     fd_ = -1;
     if (::close(fd) != 0) return falla(errno, error);
     // rename replaces whatever stands at the name (a link included) without following it.
-    const int dir = carpeta_ >= 0 ? carpeta_ : AT_FDCWD;
-    if (::renameat(dir, temporal_.constData(), dir, nombre_.constData()) != 0) return falla(errno, error);
+    if (::renameat(carpeta_, temporal_.constData(), carpeta_, nombre_.constData()) != 0) return falla(errno, error);
     temporal_.clear();
+    // The rename is on disk only once the folder is: before that a crash may bring the old file
+    // back after the caller went on (a module replaced, its backup lost). EINVAL: a file system
+    // that cannot flush a folder; EBADF: a folder that could not be opened for reading.
+    if (::fsync(carpeta_) != 0 && errno != EINVAL && errno != EBADF) return falla(errno, error);
     descarta();
     return true;
 }
@@ -186,7 +200,7 @@ bool ArchivoNuevo::confirma(QString* error) {
 void ArchivoNuevo::descarta() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temporal_.isEmpty()) ::unlinkat(carpeta_ >= 0 ? carpeta_ : AT_FDCWD, temporal_.constData(), 0);
+    if (!temporal_.isEmpty()) ::unlinkat(carpeta_, temporal_.constData(), 0);
     temporal_.clear();
     if (carpeta_ >= 0) ::close(carpeta_);
     carpeta_ = -1;

@@ -56,9 +56,10 @@ QString RutaDeConfianza(const QString& ruta);
 
 // A file that takes a name's place only once it is whole. The new file is created beside the
 // name exclusively (O_CREAT|O_EXCL|O_NOFOLLOW), so nothing planted there is written through;
-// `confirma` flushes it to disk and renames it over the name, which replaces a link standing
-// there without following it. Unless confirmed, the new file is removed and the name is left
-// as it was.
+// `confirma` flushes it to disk, renames it over the name, which replaces a link standing
+// there without following it, and flushes the folder. Unless confirmed, the new file is removed
+// and the name is left as it was (except when only the folder's flush failed: the new file then
+// stands at the name, and the failure says the disk is not to be trusted).
 class ArchivoNuevo {
 public:
     // `abre`'s mode: the permission bits of the regular file now at the name (set-id bits
@@ -71,7 +72,8 @@ public:
     ArchivoNuevo& operator=(const ArchivoNuevo&) = delete;
 
     // With an open folder `carpetaFd` (>= 0) only the last part of `ruta` is used, inside that
-    // folder, whatever happens to the path meanwhile. `error` gets the reason of a failure.
+    // folder; else in the folder of `ruta`, opened here. Either way the same folder to the end,
+    // whatever happens to the path meanwhile. `error` gets the reason of a failure.
     bool abre(const QString& ruta, int modo, QString* error = nullptr, int carpetaFd = -1);
     bool escribe(const char* datos, qint64 n, QString* error = nullptr);
     bool confirma(QString* error = nullptr);

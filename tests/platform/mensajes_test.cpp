@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -296,4 +297,42 @@ TEST(Cajas, SinResponderFallanYSeCierran) {
     EXPECT_NONFATAL_FAILURE(entrada = InputBox(QStringLiteral("Clave sin respuesta"), {}, QStringLiteral("y")),
                             "Clave sin respuesta");
     EXPECT_EQ(entrada, std::nullopt);
+}
+
+// The window a box is shown over goes while the box is up (a timer closes and deletes it): the
+// box goes with it, answered as Escape would, and nothing is freed twice.
+TEST(Cajas, VentanaQueSeVaConLaCajaAbierta) {
+    pruebas::CuadrosReales reales;
+    const struct {
+        const char* caso;
+        bool activa;  // else the program's window shows while the operator works elsewhere
+        bool entrada;
+    } casos[] = {{"MsgBox sobre la activa", true, false},
+                 {"InputBox sobre la activa", true, true},
+                 {"MsgBox sin ventana activa", false, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        auto* principal = new QWidget;
+        principal->setWindowTitle(QStringLiteral("Principal"));
+        principal->show();
+        if (c.activa) {
+            principal->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(principal));
+        } else {
+            QApplication::setActiveWindow(nullptr);
+        }
+        QPointer<QWidget> vigia = principal;
+        QTimer::singleShot(0, [vigia] {
+            QWidget* caja = QApplication::activeModalWidget();
+            EXPECT_TRUE(caja && caja->parentWidget() == vigia);
+            delete vigia.data();
+        });
+        if (c.entrada) {
+            EXPECT_EQ(InputBox(QStringLiteral("Clave")), std::nullopt);
+        } else {
+            EXPECT_EQ(MsgBox(QStringLiteral("¿Guardar?"), vbYesNoCancel), vbCancel);
+        }
+        EXPECT_TRUE(vigia.isNull());
+        delete vigia.data();
+    }
 }
