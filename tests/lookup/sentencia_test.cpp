@@ -120,6 +120,9 @@ TEST(ArmaSentencia, TablaDeCasos) {
          SalidaConsulta::Mostrar, "SELECT * FROM T WHERE  (A='where') ", " (A='where') ", ""},
         {"sentencia que termina en un comentario", "SELECT * FROM T -- todos", "A=1", "", "", 1000, false, {}, {},
          SalidaConsulta::Mostrar, "SELECT * FROM T -- todos\n WHERE  (A=1) ", " (A=1) ", ""},
+        // SQLite ends an open block comment at the end of the text: the condition is not swallowed.
+        {"sentencia que termina en un comentario de bloque", "SELECT * FROM T /* todos", "A=1", "", "", 1000, false, {},
+         {}, SalidaConsulta::Mostrar, "SELECT * FROM T /* todos*/ WHERE  (A=1) ", " (A=1) ", ""},
     };
     // clang-format on
     for (const Caso& c : casos) {
