@@ -332,6 +332,8 @@ TEST(FiltroF5, PalabrasDeLaSentencia) {
          "select * from (select * from Y where Z=1) q  where A like 'b%' "},
         {"where como parte de un nombre", "select NOWHERE from X ", "A", "select NOWHERE from X  where A like 'b%' "},
         {"termina en un comentario", "select A from X -- todo", "A", "select A from X -- todo\n where A like 'b%' "},
+        {"nombre con ]] y apostrofo", "select A as [x]] d'ser] from X order by 1", "A",
+         "select A as [x]] d'ser] from X  where A like 'b%' order by 1"},
         {"campo con apostrofo", "select A as [d'ser] from X ", "d'ser",
          "select A as [d'ser] from X  where [d'ser] like 'b%' "},
         {"campo con blanco y corchete", "select A from X ", "a ]b", "select A from X  where \"a ]b\" like 'b%' "},
