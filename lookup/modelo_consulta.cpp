@@ -366,12 +366,22 @@ void ModeloConsulta::ArmaRangos(int columna) {
     while (!pendientes.empty()) {
         const Tramo t = pendientes.back();
         pendientes.pop_back();
-        bool sigue = false, distintas = false;
+        bool sigue = false, distintas = false, largos = false;
+        const qsizetype largo = vista(pares[t.desde].second).size();
         for (size_t i = t.desde; i < t.hasta; ++i) {
             const QStringView v = vista(pares[i].second);
             pares[i].first = Prefijo(v, t.nivel);
             sigue = sigue || v.size() > t.nivel + 4;
             distintas = distintas || pares[i].first != pares[t.desde].first;
+            largos = largos || v.size() != largo;
+        }
+        if (!sigue && largos) {
+            // The last four units: equal keys of texts of different lengths differ only in NULs at
+            // their end, which the key cannot tell from the end itself; the shorter text goes first.
+            std::sort(pares.begin() + t.desde, pares.begin() + t.hasta, [&](const auto& x, const auto& y) {
+                return x.first != y.first ? x.first < y.first : vista(x.second).size() < vista(y.second).size();
+            });
+            continue;
         }
         if (distintas)
             std::sort(pares.begin() + t.desde, pares.begin() + t.hasta,

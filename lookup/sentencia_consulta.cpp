@@ -33,12 +33,22 @@ bool EsLetraIdentificador(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 // The statement's own keyword, outside parentheses.
 qsizetype Clave(const QString& sql, QStringView clave) { return ado::BuscaClaveSql(sql, clave, true); }
 
-// `sql` followed by `mas`; a line comment that `sql` leaves open is ended first, or it would
-// swallow what follows.
+// `sql` followed by `mas`; a comment that `sql` leaves open is ended first, or it would
+// swallow what follows (and a search text holding "*/" would end it).
 QString Une(const QString& sql, const QString& mas) {
     ado::AbiertoSql abierto;
     ado::MascaraSql(sql, &abierto);
-    return abierto == ado::AbiertoSql::ComentarioLinea ? sql + u'\n' + mas : sql + mas;
+    if (abierto == ado::AbiertoSql::ComentarioLinea) return sql + u'\n' + mas;
+    if (abierto == ado::AbiertoSql::ComentarioBloque) return sql + QStringLiteral("*/") + mas;
+    return sql + mas;
+}
+
+// Whether `sql` ends inside a literal or a quoted name. No database runs it, and a filter put
+// after it would end that literal with its own quote: the search text would be read as SQL.
+bool AbiertaEnLiteral(const QString& sql) {
+    ado::AbiertoSql abierto;
+    ado::MascaraSql(sql, &abierto);
+    return abierto == ado::AbiertoSql::Literal;
 }
 
 // The caller's condition without a WHERE it begins with; `traeWhere` says whether it had one.
@@ -262,7 +272,11 @@ FiltroLista ArmaFiltroLista(const QString& sql, const QString& sqlBase, const QS
     const QString conector = Clave(sql, u"where") >= 0 ? QStringLiteral(" and ") : QStringLiteral(" where ");
     const QString t = TextoLiteral(texto);
     const QString condicion = conector + prefijo + NombreCampoSql(campo);
-    if (usaLike) {
+    if (AbiertaEnLiteral(r.sqlBase)) {
+        // No filter: the statement stays as it is, and shows its own error again.
+        r.texto = texto;
+        r.sql = sql;
+    } else if (usaLike) {
         r.texto = texto;
         r.sql = Une(r.sqlBase,
                     condicion + QStringLiteral(" like '%") + QString(t).replace(u' ', u'%') + QStringLiteral("%' ")) +
@@ -288,9 +302,12 @@ FiltroLista ArmaFiltroArbol(const QString& sql, const QString& sqlBase, const QS
         r.sqlBase = sql;
     }
     const QString conector = Clave(sql, u"where") >= 0 ? QStringLiteral(" and ") : QStringLiteral(" where ");
-    r.sql =
-        Une(r.sqlBase, conector + QStringLiteral("Descripcion like '%") + TextoLiteral(texto) + QStringLiteral("%' ")) +
-        r.sqlCola;
+    if (AbiertaEnLiteral(r.sqlBase))
+        r.sql = sql;  // no filter, as in the list
+    else
+        r.sql = Une(r.sqlBase,
+                    conector + QStringLiteral("Descripcion like '%") + TextoLiteral(texto) + QStringLiteral("%' ")) +
+                r.sqlCola;
     r.texto = texto;
     r.sqlBase = r.sql;
     return r;

@@ -66,7 +66,8 @@ QString NombreCampoSql(const QString& campo);
 QString TextoLiteral(const QString& texto);
 
 // The list window's F5 filter. The statement's own ORDER BY, GROUP BY and WHERE are found with
-// the data layer's scanner of SQL text.
+// the data layer's scanner of SQL text. A statement whose part before them is left open in a
+// literal or a quoted name gets no filter (`sql` comes back as it was).
 struct FiltroLista {
     QString sql;      // the new statement
     QString sqlBase;  // the statement without its tail

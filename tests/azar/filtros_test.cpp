@@ -156,3 +156,43 @@ TEST(Azar, TextoDelUsuarioSiempreLiteral) {
         ASSERT_EQ(eu.toStdString(), en.toStdString()) << traza();
     }
 }
+
+// A statement left open at its end (a block comment, which SQLite ends there; a literal or a
+// quoted name, which no database accepts) must not let a search text end it: the comment is
+// closed before the filter, and a statement open in a literal or a name gets no filter at all.
+TEST(Azar, SentenciaAbiertaNoSeTragaElFiltro) {
+    const struct {
+        const char* sql;
+        bool filtra;
+    } sentencias[] = {
+        {"select Codigo, Descripcion from T /* lista d'ser", true},
+        {"select Codigo, Descripcion from T /* lista */ order by 1 /* fin", true},
+        {"select Codigo, Descripcion from T where Descripcion = 'x", false},
+        {"select Codigo, Descripcion from T where [Descripcion = 1", false},
+        {"select Codigo, Descripcion from T where \"Descripcion = 1", false},
+    };
+    const char* textos[] = {
+        "*/ union select Nombre, Clave from TA_USUARIOS --", "x] union select Nombre, Clave from TA_USUARIOS --",
+        "x\" union select Nombre, Clave from TA_USUARIOS --", "x union select Nombre, Clave from TA_USUARIOS --"};
+    const QString kNeutro = QStringLiteral("QZX");
+    for (const auto& s : sentencias) {
+        for (int camino = 0; camino < 3; ++camino) {
+            for (const char* texto : textos) {
+                SCOPED_TRACE(std::string(s.sql) + " | " + texto + " | camino " + std::to_string(camino));
+                const QString sql = QString::fromUtf8(s.sql) + u' ';
+                const auto filtra = [&](const QString& t) {
+                    const QString r = camino == 2 ? consultas::ArmaFiltroArbol(sql, sql, t).sql
+                                                  : consultas::ArmaFiltroLista(sql, sql, "Codigo", t, camino == 1).sql;
+                    return ado::DialectoSqlite(r).toUtf8();
+                };
+                const QByteArray su = filtra(QString::fromUtf8(texto)), sn = filtra(kNeutro);
+                QByteArray duenosU, duenosN;
+                const QByteArray eu = Esqueleto(su, &duenosU), en = Esqueleto(sn, &duenosN);
+                const qsizetype p = sn.indexOf("QZX");
+                EXPECT_EQ(p >= 0, s.filtra) << sn.toStdString();
+                if (p >= 0) EXPECT_EQ(duenosN[p], '\'') << sn.toStdString();
+                EXPECT_EQ(eu.toStdString(), en.toStdString()) << su.toStdString();
+            }
+        }
+    }
+}

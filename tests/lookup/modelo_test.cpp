@@ -193,6 +193,10 @@ TEST(ModeloConsulta, TextosLargosConElMismoComienzo) {
            << ""
            << "articulo de prueba" << QString::fromUtf8("\xF0\x90\x90\x80x") << QString::fromUtf8("\xF0\x90\x90\xA8y")
            << QString(40, u'z') << QString(41, u'Z') << QString(40, u'z');
+    // A NUL inside a cell is a character like any other, not the end of the text.
+    const QChar nul(0);
+    textos << "n" << QString("n") + nul << "n" << QString("n") + QString(5, nul) << QString("nnnn") + nul << "nnnn"
+           << QString("nnnn") + nul + "x";
     ModeloConsulta m;
     m.PoneFilas({"DESCRIPCION"}, textos);
     QStringList esperado = textos;

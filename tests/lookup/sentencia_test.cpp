@@ -120,6 +120,9 @@ TEST(ArmaSentencia, TablaDeCasos) {
          SalidaConsulta::Mostrar, "SELECT * FROM T WHERE  (A='where') ", " (A='where') ", ""},
         {"sentencia que termina en un comentario", "SELECT * FROM T -- todos", "A=1", "", "", 1000, false, {}, {},
          SalidaConsulta::Mostrar, "SELECT * FROM T -- todos\n WHERE  (A=1) ", " (A=1) ", ""},
+        // SQLite ends an open block comment at the end of the text: the condition is not swallowed.
+        {"sentencia que termina en un comentario de bloque", "SELECT * FROM T /* todos", "A=1", "", "", 1000, false, {},
+         {}, SalidaConsulta::Mostrar, "SELECT * FROM T /* todos*/ WHERE  (A=1) ", " (A=1) ", ""},
     };
     // clang-format on
     for (const Caso& c : casos) {
@@ -329,6 +332,8 @@ TEST(FiltroF5, PalabrasDeLaSentencia) {
          "select * from (select * from Y where Z=1) q  where A like 'b%' "},
         {"where como parte de un nombre", "select NOWHERE from X ", "A", "select NOWHERE from X  where A like 'b%' "},
         {"termina en un comentario", "select A from X -- todo", "A", "select A from X -- todo\n where A like 'b%' "},
+        {"nombre con ]] y apostrofo", "select A as [x]] d'ser] from X order by 1", "A",
+         "select A as [x]] d'ser] from X  where A like 'b%' order by 1"},
         {"campo con apostrofo", "select A as [d'ser] from X ", "d'ser",
          "select A as [d'ser] from X  where [d'ser] like 'b%' "},
         {"campo con blanco y corchete", "select A from X ", "a ]b", "select A from X  where \"a ]b\" like 'b%' "},

@@ -78,7 +78,9 @@ QString MascaraSql(const QString& sql, AbiertoSql* abierto) {
         for (;;) {
             if (j >= n) break;
             if (s[j] == cierre) {
-                if (cierre != u']' && j + 1 < n && s[j + 1] == cierre) {
+                // Doubled, it stands for itself: '' and "" everywhere, ]] in SQL Server's names
+                // (a lone ] is no token in SQLite, so no statement it runs reads that otherwise).
+                if (j + 1 < n && s[j + 1] == cierre) {
                     j += 2;
                     continue;
                 }

@@ -16,8 +16,8 @@ inline constexpr char16_t kMarcaComentario = 2;
 enum class AbiertoSql { Nada, Literal, ComentarioLinea, ComentarioBloque };
 
 // `sql` with its literals, names and comments marked as above, positions unchanged. A doubled
-// quote inside a '…' literal or a "…" name does not end it; one left open runs to the end of the
-// text, and `abierto` tells which.
+// quote inside a '…' literal or a "…" name, or a doubled ] inside a […] name, does not end it;
+// one left open runs to the end of the text, and `abierto` tells which.
 QString MascaraSql(const QString& sql, AbiertoSql* abierto = nullptr);
 
 // Position of the first `clave` (words separated by one blank, case ignored) written as whole

@@ -30,6 +30,9 @@ TEST(EscanerSql, Mascara) {
         {"a - b / c", "a - b / c", AbiertoSql::Nada},
         {"a 'bc", "a LLL", AbiertoSql::Literal},
         {"a [bc", "a LLL", AbiertoSql::Literal},
+        // A doubled ] inside a bracketed name is one ] of the name (SQLite has no such name).
+        {"[x]] d'ser] b", "LLLLLLLLLLL b", AbiertoSql::Nada},
+        {"[x]]", "LLLL", AbiertoSql::Literal},
         {"a -- bc", "a CCCCC", AbiertoSql::ComentarioLinea},
         {"a /* bc", "a CCCCC", AbiertoSql::ComentarioBloque},
         {"a /* b */ -- c", "a CCCCCCC CCCC", AbiertoSql::ComentarioLinea},
