@@ -323,9 +323,10 @@ void FrmInstaladorExe::DescargarModulo() {
     }
 
     // Download target: <temporary folder>/<NombreExe>, in a folder only this user can write.
-    const QString temporal = gTarnel2Sistema().CarpetaTemporalPropia();
+    QString motivo;
+    const QString temporal = gTarnel2Sistema().CarpetaTemporalPropia(&motivo);
     if (temporal.isEmpty()) {
-        MsgBox(QStringLiteral("No se pudo preparar la carpeta temporal para la descarga."), vbCritical,
+        MsgBox(QStringLiteral("No se pudo preparar la carpeta temporal para la descarga.\r\n") + motivo, vbCritical,
                QStringLiteral("Aviso al Operador"));
         quedaConError();
         return;

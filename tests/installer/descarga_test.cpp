@@ -184,17 +184,14 @@ TEST_F(Descarga, RespaldoImposibleNoDescarga) {
 
 TEST_F(Descarga, SinCarpetaTemporalNoDescarga) {
     ASSERT_TRUE(pruebas::EscribeBytes(host + QStringLiteral("/MODVENTAS01.EXE"), viejo));
-    // TEMP unusable and a file where the private temporary folder would be made.
-    pruebas::RestauraEntorno entorno{"TMPDIR"};
-    QDir(raiz.path()).mkpath(QStringLiteral("otro"));
-    qputenv("TMPDIR", QFile::encodeName(ruta("otro")));
-    ASSERT_TRUE(pruebas::EscribeBytes(
-        ruta("otro/") + QCoreApplication::applicationName() + u'-' + QString::number(::getuid()), "no soy carpeta"));
-    qputenv("TEMP", "   ");
-    plataforma::FijaCarpetaTemporal(QString());
+    // TEMP unusable, and both private temporary folders taken by another user.
+    const pruebas::SinCarpetaTemporal sin;
+    QString motivo;
+    ASSERT_EQ(plataforma::CarpetaTemporalPrivada(&motivo), QString());
     IrADescarga(host);
     ASSERT_EQ(mensajes->lista().size(), 1) << mensajes->textos().join(" / ").toStdString();
-    EXPECT_EQ(mensajes->lista()[0].texto, QStringLiteral("No se pudo preparar la carpeta temporal para la descarga."));
+    EXPECT_EQ(mensajes->lista()[0].texto,
+              QStringLiteral("No se pudo preparar la carpeta temporal para la descarga.\r\n") + motivo);
     EXPECT_EQ(mensajes->lista()[0].titulo, QStringLiteral("Aviso al Operador"));
     QTest::qWait(50);
     EXPECT_TRUE(servidor->pedidos().isEmpty());
