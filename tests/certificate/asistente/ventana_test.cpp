@@ -58,7 +58,8 @@ TEST_F(Ventana, ControlesYTextos) {
     EXPECT_EQ(Control<QLabel>(*v, "Label8")->parent()->objectName(), QStringLiteral("PicAyuda_1"));
     EXPECT_EQ(Control<QLabel>(*v, "LblObtenerKey")->parent()->objectName(), QStringLiteral("PicAyuda_2"));
     EXPECT_EQ(Control<QLabel>(*v, "LblAyuda")->parent()->objectName(), QStringLiteral("PicAyuda_3"));
-    EXPECT_EQ(Control<QLineEdit>(*v, "TxtCUIT")->parent(), v.get());
+    // The boxes lie over the panel, not inside it.
+    EXPECT_EQ(Control<QLineEdit>(*v, "TxtCUIT")->parent(), Control<QFrame>(*v, "PicAyuda_1")->parent());
     auto* t = Control<QTimer>(*v, "Timer1");
     EXPECT_TRUE(t->isActive());
     EXPECT_EQ(t->interval(), 10000);
