@@ -161,6 +161,28 @@ TEST_F(Ventana, ExaminarLlenaLaCajaQueCorresponde) {
                                             "Seleccionar la Base de Datos|CLAVE PRIVADA (*.KEY)|*.KEY"}));
 }
 
+// Without a web browser each page of the window shows its address instead, to be copied.
+TEST_F(Ventana, PaginasSinNavegadorMuestranSuDireccion) {
+    plataforma::FijaGanchoAbre([](const QString&) { return false; });
+    auto v = Abre();
+    const struct {
+        const char* control;
+        QString direccion;
+    } casos[] = {
+        {"LblAyuda", QStringLiteral("http://127.0.0.1:1" CFG_PAGINA_AYUDA)},
+        {"PicAux", QStringLiteral("http://127.0.0.1:1")},
+        {"PicPublicidad", QStringLiteral(CFG_ACORTADOR)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.control);
+        const qsizetype antes = mensajes->lista().size();
+        Clic(*v, QString::fromLatin1(c.control));
+        ASSERT_EQ(mensajes->lista().size(), antes + 1);
+        EXPECT_TRUE(mensajes->lista().last().texto.endsWith(u'\n' + c.direccion))
+            << mensajes->lista().last().texto.toStdString();
+    }
+}
+
 TEST_F(Ventana, SinSitioMuestraLaImagenFijaYAbreLasPaginas) {
     auto v = Abre();
     auto* aux = Control<QLabel>(*v, "PicAux");
