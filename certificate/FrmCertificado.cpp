@@ -323,7 +323,7 @@ void FrmCertificado::ConstruyeControles() {
     pie->addStretch(1);
     pie->addWidget(CmdAceptar);
 
-    Label10 = etiqueta(this, "Label10", QStringLiteral(CFG_BANNER) + QStringLiteral(CFG_SITIO_WEB));
+    Label10 = etiqueta(this, "Label10", QStringLiteral(CFG_SOPORTE "  -  " CFG_SITIO_WEB));
     Label10->setAlignment(Qt::AlignCenter);
     raiz->addWidget(Label10);
 }
