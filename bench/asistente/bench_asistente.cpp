@@ -61,12 +61,23 @@ void Arranque(const QString& carpeta) {
             return;
         }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // A screen when there is one (the script starts a virtual X screen), else offscreen.
+    // A screen when there is one (the script starts a virtual X screen), else offscreen with a
+    // screen of the virtual one's size, where the window fits as on a desktop.
     const bool pantalla = !env.value(QStringLiteral("DISPLAY")).isEmpty();
-    if (pantalla)
+    if (pantalla) {
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    else
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        const QString config = carpeta + QStringLiteral("/pantalla.json");
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly) ||
+            f.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1280, "height": 1024,)"
+                    R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0) {
+            std::printf("(1) Arranque: no se pudo escribir %s\n", qPrintable(config));
+            return;
+        }
+        f.close();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    }
     env.insert(QStringLiteral("HOME"), carpeta);
     env.insert(QStringLiteral("XDG_DATA_HOME"), carpeta + QStringLiteral("/datos"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), carpeta + QStringLiteral("/cache"));
@@ -99,7 +110,7 @@ void Arranque(const QString& carpeta) {
     const auto [vMin, vMax] = std::minmax_element(todosVacia.begin(), todosVacia.end());
     const auto [rMin, rMax] = std::minmax_element(razones.begin(), razones.end());
     std::printf("(1) Arranque hasta el primer pintado de la ventana (%s, %d corridas alternadas de cada uno)\n",
-                pantalla ? "pantalla X virtual" : "offscreen", rondas * n);
+                pantalla ? "pantalla X virtual" : "offscreen 1280x1024", rondas * n);
     std::printf("    programa real           mediana %7.1f ms  (%.1f a %.1f)\n", Mediana(todosPrograma), *pMin, *pMax);
     std::printf("    ventana con una linea   mediana %7.1f ms  (%.1f a %.1f)\n", Mediana(todosVacia), *vMin, *vMax);
     std::printf("    razon %.2fx  (por ronda %.2f a %.2f)  (objetivo < 1.3x)\n",
