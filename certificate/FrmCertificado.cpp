@@ -342,6 +342,12 @@ bool FrmCertificado::event(QEvent* e) {
     return r;
 }
 
+void FrmCertificado::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    // The window system tells the frame's size only once the window shows: fit again with it.
+    if (isVisible() && frameGeometry().size() - size() != marco_) AjustaAPantalla();
+}
+
 void FrmCertificado::showEvent(QShowEvent* e) {
     AjustaAPantalla();
     QWidget::showEvent(e);
@@ -357,6 +363,8 @@ void FrmCertificado::AjustaAPantalla() {
     if (marco.height() <= 0) {
         const int borde = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
         marco = QSize(2 * borde, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * borde);
+    } else {
+        marco_ = marco;
     }
     const QSize maximo = (libre.size() - marco).expandedTo(layout()->totalMinimumSize());
     QSize deseado = layout()->totalSizeHint();

@@ -62,6 +62,7 @@ public:
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* objeto, QEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
@@ -108,6 +109,7 @@ private:
     ImagenClic* PicAux = nullptr;
     QScrollArea* area_ = nullptr;  // the contents above the button row
     QWidget* contenido_ = nullptr;
+    QSize marco_;  // the window system's frame around the window, once known
     QTimer* Timer1 = nullptr;
 
     QString RutaConfiguracion_;
