@@ -30,6 +30,10 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 
@@ -65,6 +69,17 @@ void PintaFondo(QWidget* w, const QColor& c) {
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }
+
+// Scrolls the window's contents when the screen is too small for them. It asks for their whole
+// size: a plain scroll area asks for a few lines of text at most.
+class AreaDesplazable : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const int f = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(f, f) : QScrollArea::sizeHint();
+    }
+};
 
 // Web pages open with the desktop's program; the answer is not read.
 void AbreDireccion(const QString& direccion) {
@@ -124,9 +139,21 @@ void FrmCertificado::ConstruyeControles() {
     // Top to bottom: title, explanation, the two parts side by side, "Cerrar Ayuda" and
     // "Aceptar" on one row, the banner. The layouts are joined before any control goes in: joining
     // them later would move the panels' controls out of their panels.
+    // Sized by its contents, as the old fixed window but for the desktop's font, and never larger
+    // than the screen (AjustaAPantalla): what does not fit there scrolls, while the row with
+    // "Aceptar" and the banner stay in view below.
     auto* raiz = new QVBoxLayout(this);
-    // Sized by its contents, as the old fixed window but for the desktop's font.
-    raiz->setSizeConstraint(QLayout::SetFixedSize);
+    area_ = new AreaDesplazable(this);
+    area_->setObjectName(QStringLiteral("AreaContenido"));
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setWidgetResizable(true);
+    contenido_ = new QWidget;
+    contenido_->setObjectName(QStringLiteral("Contenido"));
+    area_->setWidget(contenido_);
+    contenido_->installEventFilter(this);
+    auto* dentro = new QVBoxLayout(contenido_);
+    // Room for the help panels' borders, which stand out of the cells they frame.
+    dentro->setContentsMargins(ItemPanel::kBorde, ItemPanel::kBorde, ItemPanel::kBorde, ItemPanel::kBorde);
     auto* cuerpo = new QHBoxLayout;
     cuerpo->setSpacing(16);
     auto* rejilla = new QGridLayout;
@@ -134,7 +161,8 @@ void FrmCertificado::ConstruyeControles() {
     auto* pie = new QHBoxLayout;
     cuerpo->addLayout(rejilla, 1);
     cuerpo->addLayout(imagenes);
-    raiz->addLayout(cuerpo);
+    dentro->addLayout(cuerpo);
+    raiz->addWidget(area_, 1);
     raiz->addSpacing(4);
     raiz->addLayout(pie);
 
@@ -150,7 +178,7 @@ void FrmCertificado::ConstruyeControles() {
     const int filasPanel[kPasosAyuda] = {1, 2, 1, 1};
     ItemPanel* panel[kPasosAyuda] = {};
     for (int i = 0; i < kPasosAyuda; ++i) {
-        PicAyuda[i] = new QFrame(this);
+        PicAyuda[i] = new QFrame(contenido_);
         PicAyuda[i]->setObjectName(QStringLiteral("PicAyuda_%1").arg(i));
         PicAyuda[i]->setFrameShape(QFrame::NoFrame);
         PintaFondo(PicAyuda[i], kBlanco);
@@ -181,9 +209,9 @@ void FrmCertificado::ConstruyeControles() {
                       QStringLiteral("Este proceso le ayudara en la obtención de los archivos .key y .csr, que son "
                                      "necesarios para obtener el certificado.crt para la facturación electrónica."));
     Label3->setWordWrap(true);
-    raiz->insertWidget(0, Label4);
-    raiz->insertWidget(1, Label3);
-    raiz->insertSpacing(2, 4);
+    dentro->insertWidget(0, Label4);
+    dentro->insertWidget(1, Label3);
+    dentro->insertSpacing(2, 4);
 
     // Step 0: the two modes over the panel, its hint inside it on the right.
     const char* modos[2] = {"Producción", "Homologación"};
@@ -264,9 +292,11 @@ void FrmCertificado::ConstruyeControles() {
     connect(LblCerrarAyuda, &EtiquetaClic::clicked, this, &FrmCertificado::LblCerrarAyuda_Click);
 
     // Right part: the advertising picture, and the fixed one in the same place.
-    PicPublicidad = new EtiquetaClic(this);
+    // The site's pictures are drawn in pixels as they come: a larger one is cut, as in a picture
+    // box, and never stretches the window. On a small screen they shrink with it.
+    PicPublicidad = new ImagenClic(QSize(244, 368), this);
     PicPublicidad->setObjectName(QStringLiteral("PicPublicidad"));
-    PicAux = new EtiquetaClic(this);
+    PicAux = new ImagenClic(QSize(244, 368), this);
     PicAux->setObjectName(QStringLiteral("PicAux"));
     PicAux->setPixmap(ModDescargaIMG::ImagenAuxiliar());
     PicAux->hide();
@@ -275,10 +305,6 @@ void FrmCertificado::ConstruyeControles() {
         QSizePolicy politica = p->sizePolicy();
         politica.setRetainSizeWhenHidden(true);
         p->setSizePolicy(politica);
-        // The site's pictures are drawn in pixels as they come: a larger one is cut, as in a
-        // picture box, and never stretches the window.
-        p->setFixedSize(244, 368);
-        p->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         p->setCursor(Qt::PointingHandCursor);
         imagenes->addWidget(p, 0, 0, Qt::AlignLeft | Qt::AlignTop);
     }
@@ -297,9 +323,64 @@ void FrmCertificado::ConstruyeControles() {
     pie->addStretch(1);
     pie->addWidget(CmdAceptar);
 
-    Label10 = etiqueta(this, "Label10", QStringLiteral(CFG_BANNER) + QStringLiteral(CFG_SITIO_WEB));
+    Label10 = etiqueta(this, "Label10", QStringLiteral(CFG_SOPORTE "  -  " CFG_SITIO_WEB));
     Label10->setAlignment(Qt::AlignCenter);
     raiz->addWidget(Label10);
+}
+
+// ---- Size on the screen ----
+
+bool FrmCertificado::eventFilter(QObject* objeto, QEvent* e) {
+    // The contents ask for another size (a font changed, a help step showed): the window follows.
+    if (objeto == contenido_ && e->type() == QEvent::LayoutRequest) area_->updateGeometry();
+    return QWidget::eventFilter(objeto, e);
+}
+
+bool FrmCertificado::event(QEvent* e) {
+    const bool r = QWidget::event(e);
+    if (e->type() == QEvent::LayoutRequest) AjustaAPantalla();
+    return r;
+}
+
+void FrmCertificado::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    // The window system tells the frame's size only once the window shows: fit again with it.
+    if (isVisible() && frameGeometry().size() - size() != marco_) AjustaAPantalla();
+}
+
+void FrmCertificado::showEvent(QShowEvent* e) {
+    AjustaAPantalla();
+    QWidget::showEvent(e);
+}
+
+void FrmCertificado::AjustaAPantalla() {
+    const QScreen* pantalla = screen();
+    if (!pantalla || !layout()) return;
+    const QRect libre = pantalla->availableGeometry();
+    // What the window system puts around the window: known once it shows, else about a title bar
+    // and its borders.
+    QSize marco = frameGeometry().size() - size();
+    if (marco.height() <= 0) {
+        const int borde = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        marco = QSize(2 * borde, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * borde);
+    } else {
+        marco_ = marco;
+    }
+    const QSize maximo = (libre.size() - marco).expandedTo(layout()->totalMinimumSize());
+    QSize deseado = layout()->totalSizeHint();
+    // Contents cut in height scroll: their bar takes its width from them.
+    if (deseado.height() > maximo.height()) deseado.rwidth() += area_->verticalScrollBar()->sizeHint().width();
+    if (maximumSize() != maximo) setMaximumSize(maximo);
+    const QSize tamano = deseado.boundedTo(maximo);
+    if (size() != tamano) resize(tamano);
+    if (!isVisible()) return;
+    // Whole within the free area, frame included.
+    const QSize fuera = tamano + marco;
+    const QPoint esquina = frameGeometry().topLeft();
+    const QPoint dentro(
+        std::clamp(esquina.x(), libre.left(), std::max(libre.left(), libre.right() + 1 - fuera.width())),
+        std::clamp(esquina.y(), libre.top(), std::max(libre.top(), libre.bottom() + 1 - fuera.height())));
+    if (dentro != esquina) move(dentro);
 }
 
 // ---- Start, pictures and timer ----

@@ -14,8 +14,10 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 class EtiquetaClic;
+class ImagenClic;
 class cFindFiles;
 class FrmDescargaOpenSSL;
 
@@ -57,8 +59,16 @@ public:
     bool ModoAyuda() const { return ModoAyuda_; }
     const QString& RutaConfiguracion() const { return RutaConfiguracion_; }
 
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* objeto, QEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
 private:
     void ConstruyeControles();
+    // The contents' size, but never more than the screen's free area; kept whole on it.
+    void AjustaAPantalla();
     void OcultaTodaLaAyuda();
     // The picture folder (created when missing); empty when it cannot be made.
     QString CarpetaImagenes() const;
@@ -95,8 +105,11 @@ private:
     EtiquetaClic* LblCerrarAyuda = nullptr;
     QFrame* PicAyuda[4] = {};
     QLabel* LblPicAyuda[4] = {};
-    EtiquetaClic* PicPublicidad = nullptr;
-    EtiquetaClic* PicAux = nullptr;
+    ImagenClic* PicPublicidad = nullptr;
+    ImagenClic* PicAux = nullptr;
+    QScrollArea* area_ = nullptr;  // the contents above the button row
+    QWidget* contenido_ = nullptr;
+    QSize marco_;  // the window system's frame around the window, once known
     QTimer* Timer1 = nullptr;
 
     QString RutaConfiguracion_;

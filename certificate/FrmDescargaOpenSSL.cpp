@@ -96,10 +96,11 @@ int FrmDescargaOpenSSL::exec() {
     return QDialog::exec();
 }
 
-QString FrmDescargaOpenSSL::RutaInstalador() {
+QString FrmDescargaOpenSSL::RutaInstalador(QString* error) {
     QString carpeta = Entorno(QStringLiteral("TEMP"));
     // Only a folder of ours: a program saved there is not swapped before it runs.
-    if (TrimBlancos(carpeta).isEmpty() || !CarpetaPropia(carpeta)) carpeta = gTarnel2Sistema().CarpetaTemporal();
+    if (TrimBlancos(carpeta).isEmpty() || !CarpetaPropia(carpeta)) carpeta = gTarnel2Sistema().CarpetaTemporal(error);
+    if (carpeta.isEmpty()) return {};
     return Ruta(carpeta, QStringLiteral(CFG_INSTALADOR_OPENSSL));
 }
 
@@ -131,10 +132,17 @@ void FrmDescargaOpenSSL::CmdDescargar_Click() {
     if (Inet1_->enCurso()) return;
     MsgBox(QStringLiteral("Este proceso descargara el instalador de OpenSSL y luego lo ejecutara para instalarlo."),
            vbInformation, QStringLiteral("Aviso"));
+    QString motivo;
+    const QString destino = RutaInstalador(&motivo);
+    if (destino.isEmpty()) {
+        MsgBox(QStringLiteral("No se puede descargar el instalador de OpenSSL.\r\n") + motivo, vbCritical,
+               QStringLiteral("Aviso al Operador"));
+        return;
+    }
     habilitaBotones(false);
     LblProceso_->setText(QStringLiteral("Descargando... Espere por favor..."));
     LblProceso_->repaint();
-    oRutaSSL = RutaInstalador();
+    oRutaSSL = destino;
     ProgressBar1_->setValue(0);
     Inet1_->iniciar(QUrl(SitioWeb() + QStringLiteral(CFG_DESCARGA_OPENSSL)), oRutaSSL);
 }

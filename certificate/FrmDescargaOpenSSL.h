@@ -23,8 +23,9 @@ public:
     bool oAceptar = false;
 
     // Where the installer is saved: TEMP + installer name; the private temporary folder when
-    // TEMP is blank or others can write in it.
-    static QString RutaInstalador();
+    // TEMP is blank or others can write in it. Empty when there is no such folder (`error` says
+    // why).
+    static QString RutaInstalador(QString* error = nullptr);
 
 public Q_SLOTS:
     void CmdAceptar_Click();

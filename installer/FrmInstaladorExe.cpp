@@ -133,7 +133,8 @@ FrmInstaladorExe::FrmInstaladorExe(QWidget* padre) : QWidget(padre) {
                                 "Gestión.  Presiones Siguiente para continuar."),
                  this));
     p0->addStretch(1);
-    p0->addWidget(Etiqueta(QStringLiteral("Label6"), QStringLiteral(CFG_BANNER) + SitioWeb(), this));
+    p0->addWidget(Etiqueta(QStringLiteral("Label6"),
+                           QStringLiteral(CFG_SOPORTE "  -  " CFG_CORREO_SOPORTE "  -  ") + SitioWeb(), this));
     Pagina(SSTab1_, QStyle::SP_ComputerIcon, p0, {CmdSiguiente_[0], CmdCancelar_[0]});
 
     // Location.

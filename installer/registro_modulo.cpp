@@ -2,6 +2,8 @@
 // rows in every database of the host's list, and the search for the host's executable.
 #include "installer/FrmInstaladorExe.h"
 
+#include "configuracion.h"
+
 #include "certificate/filesearch/cFindFiles.h"
 #include "foundation/common/archivos.h"
 #include "foundation/common/servidor.h"
@@ -33,7 +35,6 @@ constexpr Modulo kModulos[] = {
 };
 
 const QString kSistemaHost = QStringLiteral("KX555RT");
-const QString kTelefonoSoporte = QStringLiteral("(011) 0000-0000");
 constexpr qint64 kLargoMaximoLista = 1024 * 1024;
 
 QString gCarpetaCN;
@@ -74,10 +75,9 @@ void FrmInstaladorExe::AutorizaEInserta() {
     RutaSistema_ = CarpetaPrograma();
     const QString lista = ResuelveRuta(Ruta(RutaSistema_, QStringLiteral("BASES.txt")));
     if (!ExisteArchivo(lista)) {
-        MsgBox(
-            QStringLiteral("No existe el archivo de bases. No se puede continuar.\r\nComuniquese con Orvo Dravik (") +
-                kTelefonoSoporte + u')',
-            vbCritical, QStringLiteral("Aviso al Operador"));
+        MsgBox(QStringLiteral("No existe el archivo de bases. No se puede continuar.\r\nComuniquese con Orvo Dravik "
+                              "(" CFG_TELEFONO_SOPORTE ")"),
+               vbCritical, QStringLiteral("Aviso al Operador"));
         return;
     }
     // A list names a few databases: anything larger, a pipe or a device is not one, and is not

@@ -1,5 +1,7 @@
 #include "platform/escritorio.h"
 
+#include "platform/mensajes.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
@@ -16,12 +18,21 @@ bool AbreDocumento(const QString& destinoOriginal) {
     QString destino = destinoOriginal;
     if (destino.size() >= 2 && destino.startsWith(u'"') && destino.endsWith(u'"'))
         destino = destino.mid(1, destino.size() - 2);
-    if (gAbre) return gAbre(destino);
-    if (destino.isEmpty()) return false;
-    const bool direccion = destino.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
-                           destino.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive) ||
-                           destino.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive);
-    return QDesktopServices::openUrl(direccion ? QUrl(destino) : QUrl::fromLocalFile(destino));
+    const bool pagina = destino.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
+                        destino.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+    const bool direccion = pagina || destino.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive);
+    bool abierto = false;
+    if (gAbre)
+        abierto = gAbre(destino);
+    else if (!destino.isEmpty())
+        abierto = QDesktopServices::openUrl(direccion ? QUrl(destino) : QUrl::fromLocalFile(destino));
+    // Without a web browser the user still gets the address, to open it elsewhere.
+    if (!abierto && pagina)
+        MsgBox(
+            QStringLiteral("No se pudo abrir la página en un navegador. Puede copiar su dirección de aquí:\r\n\r\n") +
+                destino,
+            vbExclamation, QStringLiteral("Aviso al Operador"));
+    return abierto;
 }
 
 QString FiltroQt(const QString& filtroViejo) {

@@ -8,7 +8,8 @@ class QWidget;
 namespace plataforma {
 
 // Opens a file with its program, or an http(s)/mailto address in the browser.
-// One pair of enclosing double quotes is removed first. False when nothing could open it.
+// One pair of enclosing double quotes is removed first. False when nothing could open it; a web
+// page that could not be opened is shown as its address, in a box the user can copy it from.
 bool AbreDocumento(const QString& destino);
 
 // File-open chooser. `filtro` uses the old "desc|*.EXT|desc2|*.X" form; patterns also match
@@ -20,7 +21,8 @@ QString FiltroQt(const QString& filtroViejo);
 // Folder chooser; empty when cancelled.
 QString EligeCarpeta(QWidget* padre, const QString& titulo, const QString& inicial = {});
 
-// Test hooks; an empty function restores the real behaviour.
+// Test hooks; an empty function restores the real behaviour. The opening hook stands for the
+// desktop's program: false is "no program could open it".
 using GanchoAbre = std::function<bool(const QString& destino)>;
 using GanchoEligeArchivo = std::function<QString(const QString& titulo, const QString& filtro)>;
 using GanchoEligeCarpeta = std::function<QString(const QString& titulo, const QString& inicial)>;

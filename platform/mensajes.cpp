@@ -121,6 +121,8 @@ int MsgBox(const QString& prompt, int estilo, const QString& titulo) {
     // Database and service texts come from outside: never read as markup or links.
     box->setTextFormat(Qt::PlainText);
     box->setText(Normaliza(prompt));
+    // An address or an error shown there can be copied.
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     switch (estilo & 0x70) {
     case vbCritical: box->setIcon(QMessageBox::Critical); break;
     case vbQuestion: box->setIcon(QMessageBox::Question); break;

@@ -293,9 +293,10 @@ ResultadoDescarga DescargaArchivo(const QUrl& url, const QString& destino, int l
         r.error = QStringLiteral("No se pudo descargar %1: %2.").arg(url.toString(), errorNombre);
         return r;
     }
-    const QString tmp = CarpetaTemporalPrivada();
+    QString motivo;
+    const QString tmp = CarpetaTemporalPrivada(&motivo);
     if (tmp.isEmpty()) {
-        r.error = QStringLiteral("No se pudo usar la carpeta temporal.");
+        r.error = QStringLiteral("No se pudo usar la carpeta temporal.\r\n") + motivo;
         return r;
     }
     QTemporaryFile temporal(Ruta(tmp, QStringLiteral("descarga-XXXXXX")));

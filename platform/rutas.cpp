@@ -292,7 +292,7 @@ QString CarpetaDatosUsuario(QString* error) {
     return {};
 }
 
-QString CarpetaPrograma() {
+QString CarpetaPrograma(QString* error) {
     if (!gPrograma.isEmpty()) return gPrograma;
     static const QString calculada = [] {
         const QString exe = QCoreApplication::applicationDirPath();
@@ -302,10 +302,11 @@ QString CarpetaPrograma() {
         const QString datos = CarpetaDatosUsuario();
         return datos.isEmpty() ? CarpetaTemporalPrivada() : datos;
     }();
+    if (calculada.isEmpty() && error) CarpetaTemporalPrivada(error);
     return calculada;
 }
 
-QString CarpetaTemporalPrivada() {
+QString CarpetaTemporalPrivada(QString* error) {
     if (!gTemporal.isEmpty()) {
         QDir().mkpath(gTemporal);
         return gTemporal;
@@ -314,7 +315,14 @@ QString CarpetaTemporalPrivada() {
                                                                           : QCoreApplication::applicationName()) +
                            u'-' + QString::number(::getuid());
     const QString c = Ruta(QDir::tempPath(), nombre);
-    return CreaCarpetaPrivada(c) ? c : QString();
+    QString motivoSistema, motivoDatos;
+    if (CreaCarpetaPrivada(c, &motivoSistema)) return c;
+    // Anyone can take that name first: the user's own data folder cannot be taken.
+    const QString datos = CarpetaDatosUsuario(&motivoDatos);
+    const QString propia = datos.isEmpty() ? QString() : Ruta(datos, QStringLiteral("temporal"));
+    if (!propia.isEmpty() && CreaCarpetaPrivada(propia, &motivoDatos)) return propia;
+    if (error) *error = motivoSistema + QStringLiteral("\r\n") + motivoDatos;
+    return {};
 }
 
 QString NombreEjecutable() {

@@ -23,14 +23,16 @@ QStringList ListaOrdenada(const QString& carpeta, bool soloCarpetas = false);
 // Environment value of `nombre` as written, else its upper form, else its lower form.
 QString Entorno(const QString& nombre);
 
-// The program folder: the executable's when writable, else the per-user data folder.
-QString CarpetaPrograma();
+// The program folder: the executable's when writable, else the per-user data folder, else the
+// private temporary one; empty when none can be used (`error` then says why).
+QString CarpetaPrograma(QString* error = nullptr);
 // The per-user data folder, made private as CreaCarpetaPrivada does; empty when refused
 // (`error` then says why).
 QString CarpetaDatosUsuario(QString* error = nullptr);
-// `<system temp>/<program>-<uid>`, mode 0700, refused when a link or someone else's
-// (then an empty string). Created on each call when missing.
-QString CarpetaTemporalPrivada();
+// `<system temp>/<program>-<uid>`, mode 0700, refused when a link or someone else's; then the
+// folder "temporal" of the per-user data folder, under the same checks. Empty when neither can be
+// used (`error` then says why). Created on each call when missing.
+QString CarpetaTemporalPrivada(QString* error = nullptr);
 // The executable's base name without extension (names the picture folders).
 QString NombreEjecutable();
 

@@ -1,10 +1,10 @@
 // Prints two ratios:
-// (1) start to the assistant window shown (offscreen, site unreachable) against a bare Qt
-//     window program; each a fresh process, medians of several runs.
+// (1) start of the real program (build/app/certificado, site unreachable) to the first paint of
+//     its window, against a bare Qt window program painted with one line of text; each a fresh
+//     process, the two interleaved; medians with their ranges.
 // (2) key and request through the window's code against the two openssl commands run directly.
 #include "certificate/FrmCertificado.h"
 #include "certificate/generacion.h"
-#include "platform/idioma.h"
 #include "platform/mensajes.h"
 #include "platform/rutas.h"
 
@@ -12,11 +12,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,57 +30,91 @@ double Mediana(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Child mode: the program's start as main does it, ending once the event loop has shown
-// the window.
-int Hijo(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("certificado"));
-    QApplication::setOrganizationName(QStringLiteral("certificado"));
-    plataforma::CargaTraduccionQt();  // main loads it too: part of the start
-    FrmCertificado v;
-    v.Form_Load();
-    v.show();
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    return app.exec();
-}
-
+// Spawn to exit; the preloaded library ends the child right after its window's first paint.
+// Negative when it did not end that way.
 double CorreHijo(const QString& programa, const QStringList& args, const QProcessEnvironment& env) {
     QProcess p;
     p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer t;
     t.start();
     p.start(programa, args);
-    p.waitForFinished(60000);
-    return t.nsecsElapsed() / 1e6;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    const double ms = t.nsecsElapsed() / 1e6;
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? ms : -1;
 }
 
 void Arranque(const QString& carpeta) {
+    const QString aqui = QCoreApplication::applicationDirPath();
+    const QString programa = QFileInfo(aqui + QStringLiteral("/../../app/certificado")).absoluteFilePath();
+    const QString vacia = aqui + QStringLiteral("/bench_ventana_vacia");
+    const QString pintado = aqui + QStringLiteral("/libbench_primer_pintado.so");
+    for (const QString& f : {programa, vacia, pintado})
+        if (!QFileInfo(f).isExecutable() && !QFileInfo(f).isFile()) {
+            std::printf("(1) Arranque: falta %s\n", qPrintable(f));
+            return;
+        }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A screen when there is one (the script starts a virtual X screen), else offscreen with a
+    // screen of the virtual one's size, where the window fits as on a desktop.
+    const bool pantalla = !env.value(QStringLiteral("DISPLAY")).isEmpty();
+    if (pantalla) {
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    } else {
+        const QString config = carpeta + QStringLiteral("/pantalla.json");
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly) ||
+            f.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1280, "height": 1024,)"
+                    R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0) {
+            std::printf("(1) Arranque: no se pudo escribir %s\n", qPrintable(config));
+            return;
+        }
+        f.close();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    }
     env.insert(QStringLiteral("HOME"), carpeta);
     env.insert(QStringLiteral("XDG_DATA_HOME"), carpeta + QStringLiteral("/datos"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), carpeta + QStringLiteral("/cache"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), carpeta + QStringLiteral("/config"));
     env.insert(QStringLiteral("TEMP"), carpeta);
-    const QString yo = QCoreApplication::applicationFilePath();
-    const QString vaciaExe = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_ventana_vacia");
-    const int n = 21;
-    std::vector<double> asistente, vacia, texto;
-    CorreHijo(yo, {QStringLiteral("--arranque")}, env);  // warm the file cache
-    CorreHijo(vaciaExe, {}, env);
-    CorreHijo(vaciaExe, {QStringLiteral("--texto")}, env);
-    for (int i = 0; i < n; ++i) {
-        asistente.push_back(CorreHijo(yo, {QStringLiteral("--arranque")}, env));
-        vacia.push_back(CorreHijo(vaciaExe, {}, env));
-        texto.push_back(CorreHijo(vaciaExe, {QStringLiteral("--texto")}, env));
+    env.insert(QStringLiteral("LD_PRELOAD"), pintado);
+    QProcessEnvironment envPrograma = env, envVacia = env;
+    envPrograma.insert(QStringLiteral("BENCH_VENTANA"), QStringLiteral("FrmCertificado"));
+    envVacia.insert(QStringLiteral("BENCH_VENTANA"), QStringLiteral("Ventana"));
+
+    // Warm the file cache, and check both end at their first paint.
+    if (CorreHijo(programa, {}, envPrograma) < 0 || CorreHijo(vacia, {}, envVacia) < 0) {
+        std::printf("(1) Arranque: un programa no termino al pintar su ventana\n");
+        return;
     }
-    const double a = Mediana(asistente), b = Mediana(vacia), c = Mediana(texto);
-    std::printf(
-        "(1) Arranque hasta la ventana visible   asistente %8.1f ms   ventana Qt vacia %8.1f ms   razon %.2fx  "
-        "(objetivo < 1.5x)\n",
-        a, b, a / b);
-    std::printf("    contra una ventana con una linea de texto      %8.1f ms   razon %.2fx  (objetivo < 1.3x)\n", c,
-                a / c);
+    // Rounds of interleaved runs: each round gives a ratio of medians; the rounds give its range.
+    const int rondas = 5, n = 11;
+    std::vector<double> todosPrograma, todosVacia, razones;
+    for (int r = 0; r < rondas; ++r) {
+        std::vector<double> a, b;
+        for (int i = 0; i < n; ++i) {
+            a.push_back(CorreHijo(programa, {}, envPrograma));
+            b.push_back(CorreHijo(vacia, {}, envVacia));
+        }
+        razones.push_back(Mediana(a) / Mediana(b));
+        todosPrograma.insert(todosPrograma.end(), a.begin(), a.end());
+        todosVacia.insert(todosVacia.end(), b.begin(), b.end());
+    }
+    const auto [pMin, pMax] = std::minmax_element(todosPrograma.begin(), todosPrograma.end());
+    const auto [vMin, vMax] = std::minmax_element(todosVacia.begin(), todosVacia.end());
+    const auto [rMin, rMax] = std::minmax_element(razones.begin(), razones.end());
+    std::printf("(1) Arranque hasta el primer pintado de la ventana (%s, %d corridas alternadas de cada uno)\n",
+                pantalla ? "pantalla X virtual" : "offscreen 1280x1024", rondas * n);
+    std::printf("    programa real           mediana %7.1f ms  (%.1f a %.1f)\n", Mediana(todosPrograma), *pMin, *pMax);
+    std::printf("    ventana con una linea   mediana %7.1f ms  (%.1f a %.1f)\n", Mediana(todosVacia), *vMin, *vMax);
+    std::printf("    razon %.2fx  (por ronda %.2f a %.2f)  (objetivo < 1.3x)\n",
+                Mediana(todosPrograma) / Mediana(todosVacia), *rMin, *rMax);
 }
 
 void Generacion(const QString& carpeta) {
@@ -139,12 +173,15 @@ void Generacion(const QString& carpeta) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && QByteArray(argv[1]) == "--arranque") return Hijo(argc, argv);
+    // --arranque: the start-up figure alone.
+    const bool soloArranque = argc > 1 && QByteArray(argv[1]) == "--arranque";
     QTemporaryDir dir;
     {
         QCoreApplication app(argc, argv);
         Arranque(dir.path());
+        std::fflush(stdout);
     }
+    if (soloArranque) return 0;
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("certificado"));

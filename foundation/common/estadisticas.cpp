@@ -104,11 +104,6 @@ plataforma::Manejador CalladoCon(int32_t callado) {
     return [callado](const ErrorRegistro& e) { return e.numero == callado ? plataforma::vbIgnore : ManejaError(e); };
 }
 
-QString CarpetaTemporalScripts() {
-    // The script written there is run as written: only a folder no one else can write in.
-    return plataforma::AgregaBarra(gTarnel2Sistema().CarpetaTemporalPropia());
-}
-
 void Ejecuta(DB_Dll& db, const QString& sql) {
     QString s = sql;
     int32_t n = 0;
@@ -276,8 +271,17 @@ std::optional<bool> CreaBaseEstadisticas(const QString& Servidor, const QString&
             plataforma::vbExclamation);
         return false;
     }
+    // The script written there is run as written: only a folder no one else can write in.
+    QString motivo;
+    const QString carpeta = gTarnel2Sistema().CarpetaTemporalPropia(&motivo);
+    if (carpeta.isEmpty()) {
+        plataforma::MsgBox(
+            QStringLiteral("No se puede crear la base de datos ") + Nombre + QStringLiteral(".\r\n") + motivo,
+            plataforma::vbCritical, QStringLiteral("Aviso al Operador"));
+        return false;
+    }
     DB_Dll& aux = gDBAux();
-    const QString cdb7 = CarpetaTemporalScripts() + QStringLiteral("CDB7.SQL");
+    const QString cdb7 = plataforma::Ruta(carpeta, QStringLiteral("CDB7.SQL"));
     bool abierta = true;
     const bool completo = plataforma::CorrePasos(
         {

@@ -184,12 +184,12 @@ Tarnel2Utilidades& gTarnel2Utilidades() {
     return u;
 }
 
-QString Tarnel2Sistema::CarpetaTemporal() const { return plataforma::CarpetaTemporalPrivada(); }
+QString Tarnel2Sistema::CarpetaTemporal(QString* error) const { return plataforma::CarpetaTemporalPrivada(error); }
 
-QString Tarnel2Sistema::CarpetaTemporalPropia() const {
+QString Tarnel2Sistema::CarpetaTemporalPropia(QString* error) const {
     const QString carpeta = plataforma::TrimBlancos(plataforma::Entorno(QStringLiteral("TEMP")));
     if (!carpeta.isEmpty() && plataforma::CarpetaPropia(carpeta)) return carpeta;
-    return CarpetaTemporal();
+    return CarpetaTemporal(error);
 }
 
 bool Tarnel2Sistema::AbreDocumento(int, const QString&, const QString& destino, const QString&, const QString&,

@@ -47,11 +47,11 @@ Tarnel2Utilidades& gTarnel2Utilidades();
 
 class Tarnel2Sistema {
 public:
-    // The user's private temporary folder ("" when it cannot be made safe).
-    QString CarpetaTemporal() const;
+    // The user's private temporary folder ("" when none can be made safe; `error` then says why).
+    QString CarpetaTemporal(QString* error = nullptr) const;
     // TEMP when it is a folder of the user's own, else CarpetaTemporal: what is written there
     // and read back or run must not be swappable by others.
-    QString CarpetaTemporalPropia() const;
+    QString CarpetaTemporalPropia(QString* error = nullptr) const;
     // Opens a file or address with its program. Only `destino` is used: the show mode cannot be
     // honoured here. False when nothing could open it.
     bool AbreDocumento(int hwnd, const QString& operacion, const QString& destino, const QString& parametros,

@@ -311,11 +311,19 @@ bool Ejecucion::Linea(QString linea) {
 }
 
 void Ejecucion::Corre() {
+    // The list holds the failed statements: only in a folder of the user's own. Without one the
+    // script does not run.
+    QString motivo;
+    const QString carpeta = gTarnel2Sistema().CarpetaTemporalPropia(&motivo);
+    if (carpeta.isEmpty()) {
+        plataforma::MsgBox(
+            QStringLiteral("No se puede ejecutar el script ") + archivo_ + QStringLiteral(".\r\n") + motivo,
+            plataforma::vbCritical, QStringLiteral("Aviso al Operador"));
+        return;
+    }
     const bool listos = plataforma::CorrePasos(
         {
             [&] {
-                // The list holds the failed statements: only in a folder of the user's own.
-                const QString carpeta = gTarnel2Sistema().CarpetaTemporalPropia();
                 const QTime t = plataforma::Ahora().time();
                 ruta_ = plataforma::AgregaBarra(carpeta) + QStringLiteral("Script") + QString::number(t.hour()) +
                         QString::number(t.minute()) + QString::number(t.second()) + QStringLiteral(".TXT");

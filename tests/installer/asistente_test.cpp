@@ -1,5 +1,6 @@
 // The wizard's pages: the location checks, leaving, the automatic search and the folder picker.
 #include "apoyo_instalador.h"
+#include "configuracion.h"
 #include "installer/FrmDir.h"
 #include "installer/busqueda_raices.h"
 
@@ -16,6 +17,14 @@
 using pruebas::Mensaje;
 
 using Asistente = EntornoInstalador;
+
+// The presentation page's banner names the support telephone, the e-mail address and the site.
+TEST_F(Asistente, BannerDeSoporte) {
+    const QString banner = hijo<QLabel>(QStringLiteral("Label6"))->text();
+    for (const QString& parte :
+         {QStringLiteral(CFG_TELEFONO_SOPORTE), QStringLiteral(CFG_CORREO_SOPORTE), servidor->base()})
+        EXPECT_TRUE(banner.contains(parte)) << banner.toStdString() << " / " << parte.toStdString();
+}
 
 TEST_F(Asistente, ComprobacionDeLaUbicacion) {
     const QString completo =

@@ -263,14 +263,9 @@ TEST_F(Descarga, RespaldoImposibleNoDescarga) {
 TEST_F(Descarga, SinCarpetaTemporalInstalaIgual) {
     ASSERT_TRUE(pruebas::EscribeBytes(host + QStringLiteral("/MODVENTAS01.EXE"), viejo));
     servidor->fija(kCamino, Respuesta{200, nuevo});
-    // TEMP unusable and a file where the private temporary folder would be made.
-    pruebas::RestauraEntorno entorno{"TMPDIR"};
-    QDir(raiz.path()).mkpath(QStringLiteral("otro"));
-    qputenv("TMPDIR", QFile::encodeName(ruta("otro")));
-    ASSERT_TRUE(pruebas::EscribeBytes(
-        ruta("otro/") + QCoreApplication::applicationName() + u'-' + QString::number(::getuid()), "no soy carpeta"));
-    qputenv("TEMP", "   ");
-    plataforma::FijaCarpetaTemporal(QString());
+    // TEMP unusable, and both private temporary folders taken by another user.
+    const pruebas::SinCarpetaTemporal sin;
+    ASSERT_EQ(plataforma::CarpetaTemporalPrivada(), QString());
     IrADescarga(host);
     ASSERT_TRUE(Espera());
     EXPECT_TRUE(mensajes->lista().isEmpty()) << mensajes->textos().join(" / ").toStdString();

@@ -1,5 +1,6 @@
 // Registration of the module in the host databases: the list file, the menu statement, the
 // rows written on real SQLite files, and the search for the host's executable.
+#include "configuracion.h"
 #include "foundation/common/utilidades.h"
 #include "foundation/data/ado/proveedor.h"
 #include "foundation/data/db_dll.h"
@@ -252,10 +253,11 @@ TEST_F(Registro, SinListaOListaVacia) {
     MensajesGrabados m;
     ventana.AutorizaEInserta();
     ASSERT_EQ(m.lista().size(), 1);
-    EXPECT_EQ(
-        m.lista()[0].texto,
-        QStringLiteral(
-            "No existe el archivo de bases. No se puede continuar.\r\nComuniquese con Orvo Dravik ((011) 0000-0000)"));
+    EXPECT_EQ(m.lista()[0].texto,
+              QStringLiteral("No existe el archivo de bases. No se puede continuar.\r\nComuniquese con Orvo Dravik "
+                             "(" CFG_TELEFONO_SOPORTE ")"));
+    // The number comes without parentheses of its own.
+    EXPECT_FALSE(m.lista()[0].texto.contains(QStringLiteral("((")));
     EXPECT_EQ(m.lista()[0].titulo, QStringLiteral("Aviso al Operador"));
     EXPECT_EQ(m.lista()[0].estilo, 16);
     EXPECT_TRUE(proveedor->conexiones.isEmpty());

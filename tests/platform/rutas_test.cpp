@@ -62,13 +62,50 @@ TEST(Rutas, CarpetaTemporalPrivada) {
     ASSERT_EQ(::lstat(QFile::encodeName(c).constData(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
 
-    // A link planted at its name is refused.
-    QDir(c).removeRecursively();
-    QTemporaryDir ajena;
-    ASSERT_TRUE(QFile::link(ajena.path(), c));
-    EXPECT_TRUE(CarpetaTemporalPrivada().isEmpty());
-    QFile::remove(c);
+// Anyone may take the shared name first: then a private folder of the user's own data folder
+// serves, and only when that cannot be had either is there none, with the reason.
+TEST(Rutas, CarpetaTemporalPrivadaOcupadaUsaLaDeDatos) {
+    enum Como { OtroUsuario, Enlace, Archivo };
+    const struct {
+        const char* nombre;
+        Como como;
+    } casos[] = {{"de otro usuario", OtroUsuario}, {"enlace", Enlace}, {"archivo", Archivo}};
+    pruebas::RestauraEntorno entorno{"TMPDIR"};
+    pruebas::Restaura datos_{FijaCarpetaDatosUsuario};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QTemporaryDir sistema, raiz;
+        qputenv("TMPDIR", QFile::encodeName(sistema.path()));
+        const QString ocupada = pruebas::NombreTemporalPrivada(sistema.path());
+        if (c.como == Archivo)
+            ASSERT_TRUE(pruebas::EscribeBytes(ocupada, "x"));
+        else if (!pruebas::OcupaComoOtro(ocupada, c.como == Enlace))
+            continue;  // another user's folder can only be made as root
+        struct stat antes {};
+        ASSERT_EQ(::lstat(QFile::encodeName(ocupada).constData(), &antes), 0);
+        const QString datos = raiz.filePath(QStringLiteral("datos"));
+        FijaCarpetaDatosUsuario(datos);
+
+        QString motivo;
+        const QString elegida = CarpetaTemporalPrivada(&motivo);
+        EXPECT_EQ(elegida, Ruta(datos, QStringLiteral("temporal")));
+        EXPECT_EQ(pruebas::ModoDe(elegida), 0700);
+        EXPECT_EQ(pruebas::ModoDe(datos), 0700);
+        // What the other user planted is left as it was.
+        struct stat despues {};
+        ASSERT_EQ(::lstat(QFile::encodeName(ocupada).constData(), &despues), 0);
+        EXPECT_EQ(despues.st_uid, antes.st_uid);
+        EXPECT_EQ(despues.st_mode, antes.st_mode);
+
+        // The data folder's own one planted too: none, and the reason names both.
+        QDir(elegida).removeRecursively();
+        ASSERT_TRUE(pruebas::OcupaComoOtro(elegida, true));
+        EXPECT_EQ(CarpetaTemporalPrivada(&motivo), QString());
+        EXPECT_TRUE(motivo.contains(ocupada)) << motivo.toStdString();
+        EXPECT_TRUE(motivo.contains(elegida)) << motivo.toStdString();
+    }
 }
 
 TEST(Texto, LineasYCodificacion) {
@@ -112,20 +149,7 @@ TEST(Rutas, CarpetaTemporalPrivadaSoloSiEsNuestraYCerrada) {
     ASSERT_EQ(::lstat(nativo.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    // Someone else's folder is refused and left as it is.
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(nativo.constData(), 65534, 65534), 0);
-        EXPECT_TRUE(CarpetaTemporalPrivada().isEmpty());
-        ASSERT_EQ(::lstat(nativo.constData(), &st), 0);
-        EXPECT_EQ(st.st_uid, 65534u);
-    }
     ASSERT_EQ(::rmdir(nativo.constData()), 0);
-
-    // A plain file planted at its name is refused too.
-    ASSERT_TRUE(pruebas::EscribeBytes(c, "x"));
-    EXPECT_TRUE(CarpetaTemporalPrivada().isEmpty());
-    EXPECT_EQ(pruebas::LeeBytes(c), QByteArray("x"));
-    QFile::remove(c);
 }
 
 TEST(Rutas, CarpetaPropiaSoloSiNadieMasEscribe) {

@@ -2,11 +2,15 @@
 
 #include "platform/errores.h"
 #include "platform/proceso.h"
+#include "platform/rutas.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <ostream>
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -61,6 +65,35 @@ int32_t NumeroDe(const std::function<void()>& f) {
         return e.numero();
     }
     return 0;
+}
+
+QString NombreTemporalPrivada(const QString& sistema) {
+    return plataforma::Ruta(sistema, QCoreApplication::applicationName() + u'-' + QString::number(::getuid()));
+}
+
+bool OcupaComoOtro(const QString& ruta, bool enlace) {
+    if (enlace) {
+        const QString ajena = ruta + QStringLiteral(".ajena");
+        return QDir().mkpath(ajena) && QFile::link(ajena, ruta);
+    }
+    if (::geteuid() != 0) return false;
+    const QByteArray n = QFile::encodeName(ruta);
+    return ::mkdir(n.constData(), 0755) == 0 && ::chown(n.constData(), 65534, 65534) == 0;
+}
+
+SinCarpetaTemporal::SinCarpetaTemporal() {
+    QDir(dir_.path()).mkpath(QStringLiteral("sistema"));
+    OcupaComoOtro(NombreTemporalPrivada(sistema()), true);
+    OcupaComoOtro(dir_.filePath(QStringLiteral("datos")), true);
+    qputenv("TMPDIR", QFile::encodeName(sistema()));
+    qputenv("TEMP", "   ");
+    plataforma::FijaCarpetaTemporal(QString());
+    plataforma::FijaCarpetaDatosUsuario(dir_.filePath(QStringLiteral("datos")));
+}
+
+SinCarpetaTemporal::~SinCarpetaTemporal() {
+    plataforma::FijaCarpetaTemporal(QString());
+    plataforma::FijaCarpetaDatosUsuario(QString());
 }
 
 int ModoDe(const QString& ruta) {

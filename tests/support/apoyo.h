@@ -81,6 +81,28 @@ private:
     QList<std::pair<QByteArray, QByteArray>> antes_;  // name, value (null: was unset)
 };
 
+// The name of the private temporary folder under the system temporary folder `sistema`.
+QString NombreTemporalPrivada(const QString& sistema);
+// Takes `ruta` as another user would: a folder of user 65534 (false unless run as root), or a
+// link to a folder beside it.
+bool OcupaComoOtro(const QString& ruta, bool enlace);
+
+// While it lives no private temporary folder can be had: TEMP is blank, the system temporary
+// folder's name is another user's link and the per-user data folder is a link too. The real
+// folder lookups are in force meanwhile and after.
+class SinCarpetaTemporal {
+public:
+    SinCarpetaTemporal();
+    ~SinCarpetaTemporal();
+    SinCarpetaTemporal(const SinCarpetaTemporal&) = delete;
+    SinCarpetaTemporal& operator=(const SinCarpetaTemporal&) = delete;
+    QString sistema() const { return dir_.filePath(QStringLiteral("sistema")); }
+
+private:
+    QTemporaryDir dir_;
+    RestauraEntorno entorno_{"TMPDIR", "TEMP"};
+};
+
 QByteArray LeeBytes(const QString& ruta);
 bool EscribeBytes(const QString& ruta, const QByteArray& bytes);
 // A JPEG picture `ancho` pixels wide and 10 high in one colour: the width tells pictures apart.

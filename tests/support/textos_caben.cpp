@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace pruebas {
@@ -39,6 +40,12 @@ QString FaltaDeTamano(const QWidget* w) {
     return QStringLiteral("necesita %1, tiene %2").arg(Medida(necesita), Medida(tiene));
 }
 
+// The viewport of a scroll area: what it cuts is reached by scrolling.
+bool EsVistaDesplazable(const QWidget* w) {
+    const auto* area = w->parentWidget() ? qobject_cast<const QAbstractScrollArea*>(w->parentWidget()) : nullptr;
+    return area && area->viewport() == w;
+}
+
 // A parent that cuts the control, or a visible control stacked above it at some level.
 QString Tapado(const QWidget* w, const QWidget* ventana) {
     const QWidget* nivel = w;
@@ -46,7 +53,11 @@ QString Tapado(const QWidget* w, const QWidget* ventana) {
     while (nivel != ventana && nivel->parentWidget()) {
         const QWidget* padre = nivel->parentWidget();
         r.translate(nivel->pos());
-        if (!padre->rect().contains(r))
+        if (EsVistaDesplazable(padre)) {
+            // Out of view only until scrolled to: from here on, its part in view counts.
+            r = r.intersected(padre->rect());
+            if (r.isEmpty()) return {};
+        } else if (!padre->rect().contains(r))
             return QStringLiteral("recortado por %1 (%2+%3,%4 fuera de %5)")
                 .arg(Nombre(padre), Medida(r.size()))
                 .arg(r.x())

@@ -9,7 +9,7 @@ class QWidget;
 
 namespace pruebas {
 
-// Shows `ventana` offscreen and lists each visible label, check box, radio button, button or link whose text is cut (does not fit its rectangle, is clipped by a parent or covered by a control above it); empty when all fit.
+// Shows `ventana` offscreen and lists each visible label, check box, radio button, button or link whose text is cut (does not fit its rectangle, is clipped by a parent or covered by a control above it); empty when all fit. What a scroll area cuts counts as whole: scrolling shows it.
 QStringList TextosQueNoCaben(QWidget& ventana);
 // The same for texts the program sets while the window shows (a search result, a progress line,
 // a failure): the window is shown and settled first, then `mientrasSeMuestra` sets them.

@@ -219,7 +219,7 @@ TEST(Ventanas, ElAsistenteConservaLaDisposicion) {
         }
     }
     // The boxes over a shown panel stay in front of it.
-    const QObjectList& orden = v->children();
+    const QObjectList& orden = v->findChild<QWidget*>(QStringLiteral("PicAyuda_1"))->parentWidget()->children();
     for (const char* n : {"TxtCUIT", "TxtPDV"})
         EXPECT_GT(orden.indexOf(v->findChild<QWidget*>(QString::fromLatin1(n))),
                   orden.indexOf(v->findChild<QWidget*>(QStringLiteral("PicAyuda_1"))))

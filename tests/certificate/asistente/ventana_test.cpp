@@ -58,7 +58,8 @@ TEST_F(Ventana, ControlesYTextos) {
     EXPECT_EQ(Control<QLabel>(*v, "Label8")->parent()->objectName(), QStringLiteral("PicAyuda_1"));
     EXPECT_EQ(Control<QLabel>(*v, "LblObtenerKey")->parent()->objectName(), QStringLiteral("PicAyuda_2"));
     EXPECT_EQ(Control<QLabel>(*v, "LblAyuda")->parent()->objectName(), QStringLiteral("PicAyuda_3"));
-    EXPECT_EQ(Control<QLineEdit>(*v, "TxtCUIT")->parent(), v.get());
+    // The boxes lie over the panel, not inside it.
+    EXPECT_EQ(Control<QLineEdit>(*v, "TxtCUIT")->parent(), Control<QFrame>(*v, "PicAyuda_1")->parent());
     auto* t = Control<QTimer>(*v, "Timer1");
     EXPECT_TRUE(t->isActive());
     EXPECT_EQ(t->interval(), 10000);
@@ -158,6 +159,28 @@ TEST_F(Ventana, ExaminarLlenaLaCajaQueCorresponde) {
                                             "Seleccionar la Base de Datos|CERTIFICADOS (*.CRT)|*.CRT",
                                             "Seleccionar la Base de Datos|CERTIFICADOS (*.CRT)|*.CRT",
                                             "Seleccionar la Base de Datos|CLAVE PRIVADA (*.KEY)|*.KEY"}));
+}
+
+// Without a web browser each page of the window shows its address instead, to be copied.
+TEST_F(Ventana, PaginasSinNavegadorMuestranSuDireccion) {
+    plataforma::FijaGanchoAbre([](const QString&) { return false; });
+    auto v = Abre();
+    const struct {
+        const char* control;
+        QString direccion;
+    } casos[] = {
+        {"LblAyuda", QStringLiteral("http://127.0.0.1:1" CFG_PAGINA_AYUDA)},
+        {"PicAux", QStringLiteral("http://127.0.0.1:1")},
+        {"PicPublicidad", QStringLiteral(CFG_ACORTADOR)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.control);
+        const qsizetype antes = mensajes->lista().size();
+        Clic(*v, QString::fromLatin1(c.control));
+        ASSERT_EQ(mensajes->lista().size(), antes + 1);
+        EXPECT_TRUE(mensajes->lista().last().texto.endsWith(u'\n' + c.direccion))
+            << mensajes->lista().last().texto.toStdString();
+    }
 }
 
 TEST_F(Ventana, SinSitioMuestraLaImagenFijaYAbreLasPaginas) {

@@ -271,6 +271,36 @@ TEST_F(DescargaOpenSSL, SinTempUsaLaCarpetaTemporalPrivada) {
     EXPECT_EQ(FrmDescargaOpenSSL::RutaInstalador(), ruta("tmp/" CFG_INSTALADOR_OPENSSL));
 }
 
+// Another user took the temporary folder's name: the installer goes to the data folder's own
+// temporary folder; with neither, the reason shows and nothing is downloaded (never to "/").
+TEST_F(DescargaOpenSSL, ConLaCarpetaTemporalOcupada) {
+    servidor->fija(CFG_DESCARGA_OPENSSL, Respuesta{200, "#!/bin/sh\n"});
+    {
+        pruebas::RestauraEntorno tmpdir{"TMPDIR"};
+        pruebas::Restaura datos{plataforma::FijaCarpetaDatosUsuario};
+        qputenv("TEMP", "   ");
+        qputenv("TMPDIR", QFile::encodeName(ruta("afuera")));
+        ASSERT_TRUE(pruebas::OcupaComoOtro(pruebas::NombreTemporalPrivada(ruta("afuera")), true));
+        plataforma::FijaCarpetaTemporal(QString());
+        plataforma::FijaCarpetaDatosUsuario(ruta("datos"));
+        EXPECT_EQ(FrmDescargaOpenSSL::RutaInstalador(), ruta("datos/temporal/" CFG_INSTALADOR_OPENSSL));
+    }
+    const pruebas::SinCarpetaTemporal sin;
+    QString motivo;
+    EXPECT_EQ(FrmDescargaOpenSSL::RutaInstalador(&motivo), QString());
+    MensajesGrabados m;
+    FrmDescargaOpenSSL d;
+    d.findChild<QPushButton*>(QStringLiteral("CmdDescargar"))->click();
+    ASSERT_EQ(m.lista().size(), 2) << m.textos().join(" / ").toStdString();
+    EXPECT_EQ(m.lista()[1].texto, QStringLiteral("No se puede descargar el instalador de OpenSSL.\r\n") + motivo);
+    EXPECT_TRUE(motivo.contains(pruebas::NombreTemporalPrivada(sin.sistema()))) << motivo.toStdString();
+    EXPECT_EQ(m.lista()[1].titulo, QStringLiteral("Aviso al Operador"));
+    QTest::qWait(50);
+    EXPECT_TRUE(servidor->pedidos().isEmpty());
+    EXPECT_TRUE(iniciados.isEmpty());
+    EXPECT_TRUE(d.findChild<QPushButton*>(QStringLiteral("CmdDescargar"))->isEnabled());
+}
+
 TEST_F(DescargaOpenSSL, InstaladorQueNoArrancaDaElErrorYLiberaLosBotones) {
     servidor->fija(CFG_DESCARGA_OPENSSL, Respuesta{200, "#!/bin/sh\n"});
     plataforma::FijaGanchoInicia([this](const QString& programa, const QStringList&, const QString&) {

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -280,6 +281,21 @@ TEST_F(Estadisticas, SinConexionNoLeeNada) {
     EXPECT_FALSE(gDBAux().gOpenFlag);
     for (const QString& s : p.sentencias()) EXPECT_FALSE(s.contains("TA_CONFIGURACION")) << s.toStdString();
     p.FallaAlConectar({});
+}
+
+// Without a private temporary folder the database is not made: the reason shows, no statement
+// runs and no script is written anywhere (never at the root).
+TEST_F(Estadisticas, CrearBaseSinCarpetaTemporal) {
+    const pruebas::SinCarpetaTemporal sin;
+    QString motivo;
+    ASSERT_EQ(plataforma::CarpetaTemporalPrivada(&motivo), QString());
+    MensajesGrabados m;
+    QString nombre = "X";
+    EXPECT_EQ(CreaBaseEstadisticas("srv", "", "", nombre), std::optional<bool>(false));
+    ASSERT_EQ(m.lista().size(), 1) << m.textos().join(" / ").toStdString();
+    EXPECT_EQ(m.lista()[0].texto, "No se puede crear la base de datos X.\r\n" + motivo);
+    EXPECT_TRUE(p.sentencias().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists("/CDB7.SQL"));
 }
 
 TEST_F(Estadisticas, CrearBase) {

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -113,6 +114,23 @@ protected:
 };
 
 }  // namespace
+
+// Without a private temporary folder for the error list the script does not run: the reason
+// shows and no list is written anywhere (never at the root).
+TEST_F(GuionSqlite, SinCarpetaTemporalNoCorre) {
+    const QString g =
+        Guion("uno.sql", "INSERT INTO CUENTA (n) VALUES (1)\r\nGO\r\nINSERT INTO FALTA (n) VALUES (2)\r\n");
+    const pruebas::SinCarpetaTemporal sin;
+    QString motivo;
+    ASSERT_EQ(plataforma::CarpetaTemporalPrivada(&motivo), QString());
+    pruebas::MensajesGrabados m;
+    Corre(g);
+    ASSERT_EQ(m.lista().size(), 1) << m.textos().join(" / ").toStdString();
+    EXPECT_EQ(m.lista()[0].texto, "No se puede ejecutar el script " + g + ".\r\n" + motivo);
+    EXPECT_EQ(m.lista()[0].titulo, "Aviso al Operador");
+    EXPECT_TRUE(Filas("SELECT n FROM CUENTA").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists("/Script1323.TXT"));
+}
 
 TEST_F(GuionSqlite, SeparadoresYLectura) {
     struct Caso {
