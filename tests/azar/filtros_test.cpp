@@ -190,7 +190,9 @@ TEST(Azar, SentenciaAbiertaNoSeTragaElFiltro) {
                 const QByteArray eu = Esqueleto(su, &duenosU), en = Esqueleto(sn, &duenosN);
                 const qsizetype p = sn.indexOf("QZX");
                 EXPECT_EQ(p >= 0, s.filtra) << sn.toStdString();
-                if (p >= 0) EXPECT_EQ(duenosN[p], '\'') << sn.toStdString();
+                if (p >= 0) {
+                    EXPECT_EQ(duenosN[p], '\'') << sn.toStdString();
+                }
                 EXPECT_EQ(eu.toStdString(), en.toStdString()) << su.toStdString();
             }
         }
