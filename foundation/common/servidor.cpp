@@ -42,10 +42,11 @@ bool EsConexionSqlServer(DB_Dll& db) {
         plataforma::ContieneCI(p, QStringLiteral("MSOLEDBSQL")))
         return true;
     // Through ODBC, by the driver: SQL Server's own ("ODBC Driver 18 for SQL Server", "SQL Server")
-    // or FreeTDS, by its name or its library.
+    // or FreeTDS, each by its name or its library.
     if (!plataforma::ContieneCI(p, QStringLiteral("MSDASQL"))) return false;
     const QString driver = cadena.valor(QStringLiteral("Driver"));
     return plataforma::ContieneCI(driver, QStringLiteral("SQL Server")) ||
+           plataforma::ContieneCI(driver, QStringLiteral("msodbcsql")) ||
            plataforma::ContieneCI(driver, QStringLiteral("FreeTDS")) ||
            plataforma::ContieneCI(driver, QStringLiteral("libtdsodbc"));
 }

@@ -121,6 +121,7 @@ TEST_F(Fecha, SoloLosProveedoresDeSqlServerPreguntanLaFecha) {
         {"MSDASQL", "DRIVER={ODBC Driver 18 for SQL Server};Server=srv;Database=base", true},
         {"MSDASQL", "Driver={SQL Server};Server=srv;Database=base", true},
         {"MSDASQL", "Driver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so;Server=srv", true},
+        {"MSDASQL", "Driver=/opt/microsoft/msodbcsql18/lib64/libmsodbcsql-18.4.so.1.1;Server=srv", true},
         {"MSDASQL", "Driver={PostgreSQL Unicode};Server=srv;Database=base", false},
         {"MSDASQL", "Driver={SQLite3};Database=/tmp/base.db", false},
         {"MSDASQL", "DSN=contable", false},
