@@ -30,6 +30,14 @@ QString EntornoInstalador::CreaHost(const QString& nombre, const QString& exe, c
     return c;
 }
 
+void EntornoInstalador::VentanaNueva() {
+    mensajes.reset();  // first: the old one restores the real boxes when it goes
+    mensajes = std::make_unique<pruebas::MensajesGrabados>();
+    ventana = std::make_unique<FrmInstaladorExe>();
+    ventana->NombreExe = QStringLiteral("MODVENTAS01.EXE");
+    ventana->show();
+}
+
 int EntornoInstalador::pagina() const { return hijo<QStackedWidget>(QStringLiteral("SSTab1"))->currentIndex(); }
 
 void EntornoInstalador::clic(const QString& boton) const { hijo<QPushButton>(boton)->click(); }

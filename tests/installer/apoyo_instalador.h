@@ -31,6 +31,8 @@ protected:
     void clic(const QString& boton) const;
     // Presentation → location with `carpeta` typed → Siguiente.
     void IrADescarga(const QString& carpeta) const;
+    // A fresh wizard for MODVENTAS01.EXE, shown, with fresh boxes: one case of a table.
+    void VentanaNueva();
 
     QTemporaryDir raiz;
     std::unique_ptr<pruebas::ServidorPrueba> servidor;

@@ -213,11 +213,7 @@ TEST_F(Descarga, CadaFalloDejaElModuloComoEstaba) {
             chico.rlim_cur = 4096;
             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &chico), 0);
         }
-        mensajes.reset();  // first: the old one restores the real boxes when it goes
-        mensajes = std::make_unique<pruebas::MensajesGrabados>();
-        ventana = std::make_unique<FrmInstaladorExe>();
-        ventana->NombreExe = QStringLiteral("MODVENTAS01.EXE");
-        ventana->show();
+        VentanaNueva();
         IrADescarga(host);
         ASSERT_TRUE(Espera());
         QTest::qWait(20);
@@ -332,11 +328,7 @@ TEST_F(Descarga, DescargaLentaTerminaConError) {
         SCOPED_TRACE(c.nombre);
         ServidorLento lento(8000, c.porPaso, 50);
         plataforma::FijaSitioWeb(lento.sitio());
-        mensajes.reset();
-        mensajes = std::make_unique<pruebas::MensajesGrabados>();
-        ventana = std::make_unique<FrmInstaladorExe>();
-        ventana->NombreExe = QStringLiteral("MODVENTAS01.EXE");
-        ventana->show();
+        VentanaNueva();
         IrADescarga(host);
         ASSERT_TRUE(Espera(15000));
         if (c.instala) {
@@ -406,11 +398,7 @@ TEST_F(Descarga, EnlacesPlantadosNoSeSiguen) {
         c.planta();
         const auto fueraAntes = Contenido(fuera);
         const qsizetype pedidos = servidor->pedidos().size();
-        mensajes.reset();
-        mensajes = std::make_unique<pruebas::MensajesGrabados>();
-        ventana = std::make_unique<FrmInstaladorExe>();
-        ventana->NombreExe = QStringLiteral("MODVENTAS01.EXE");
-        ventana->show();
+        VentanaNueva();
         IrADescarga(host);
         ASSERT_TRUE(Espera());
         EXPECT_EQ(Contenido(fuera), fueraAntes);
@@ -457,11 +445,7 @@ TEST_F(Descarga, PermisosDelModuloAnterior) {
             ASSERT_TRUE(pruebas::EscribeBytes(modulo, viejo));
             ASSERT_EQ(::chmod(QFile::encodeName(modulo).constData(), mode_t(c.anterior)), 0);
         }
-        mensajes.reset();
-        mensajes = std::make_unique<pruebas::MensajesGrabados>();
-        ventana = std::make_unique<FrmInstaladorExe>();
-        ventana->NombreExe = QStringLiteral("MODVENTAS01.EXE");
-        ventana->show();
+        VentanaNueva();
         IrADescarga(host);
         ASSERT_TRUE(Espera());
         ASSERT_TRUE(mensajes->lista().isEmpty()) << mensajes->textos().join(" / ").toStdString();
