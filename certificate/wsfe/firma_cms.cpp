@@ -7,12 +7,16 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <memory>
+
 namespace wsfe {
 
 namespace {
 
-QStringList gLugares;         // test override
-QLibrary* gModulo = nullptr;  // stays loaded for the program's life: the signing API points into it
+QStringList gLugares;  // test override
+// Stays loaded for the program's life: the signing API points into it. Deleting the QLibrary at
+// exit does not unload it.
+std::unique_ptr<QLibrary> gModulo;
 
 // Where the module is looked for: beside the executable (installed), then where the build put
 // it. Whole paths only: never the current folder or the loader's search path.
@@ -40,18 +44,17 @@ const ApiFirma* Api(QString& error) {
             fallas << QStringLiteral("%1: otros usuarios pueden modificarlo").arg(ruta);
             continue;
         }
-        auto* biblioteca = new QLibrary(real);
+        auto biblioteca = std::make_unique<QLibrary>(real);
         using Entrada = const ApiFirma* (*)();
         const auto entrada = reinterpret_cast<Entrada>(biblioteca->resolve(kSimboloApiFirma));
         const ApiFirma* a = entrada ? entrada() : nullptr;
         if (a && a->version == kVersionApiFirma) {
-            gModulo = biblioteca;
+            gModulo = std::move(biblioteca);
             api = a;
             return api;
         }
         fallas << (entrada ? QStringLiteral("%1: versión distinta").arg(ruta) : biblioteca->errorString());
         biblioteca->unload();
-        delete biblioteca;
     }
     error = QStringLiteral("No se pudo cargar el módulo de firma %1%2")
                 .arg(QLatin1String(kArchivoModuloFirma),
