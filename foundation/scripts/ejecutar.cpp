@@ -22,6 +22,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using plataforma::ErrorApp;
@@ -37,6 +38,23 @@ namespace {
 constexpr int kPasadas = 20;
 // Far beyond any update script; the whole text is held in memory while it runs.
 constexpr qint64 kLargoMaximoScript = 128 * 1024 * 1024;
+// A statement larger than this (UTF-8) is kept decoded once it has run.
+constexpr qsizetype kGrandeDesde = 64 * 1024;
+// A statement's UTF-8 is kept in pieces of about this size, so that a large one is decoded while
+// its bytes are let go, not held whole beside its decoded text.
+constexpr qsizetype kTrozo = 1024 * 1024;
+static_assert(kTrozo > kGrandeDesde);
+
+// The text of a statement kept in pieces, each let go once decoded. The pieces end at line ends,
+// so decoding them one by one reads as decoding them joined.
+QString Decodifica(QByteArrayList trozos) {
+    qsizetype bytes = 0;
+    for (const QByteArray& t : trozos) bytes += t.size();
+    QString s;
+    s.reserve(bytes);  // never fewer bytes than UTF-16 units
+    for (QByteArray& t : trozos) s += QString::fromUtf8(std::exchange(t, QByteArray()));
+    return s;
+}
 constexpr int32_t kObjetoInexistente = 208;
 const int32_t kIgnorados[] = {208, 1779, 1781, 1913, 2714, 2729};
 const char* const kExcepciones[] = {"TRUNCATE TABLE AC_VentasFormTStock", "TRUNCATE TABLE MA_CUENTAS_SALDOS",
@@ -134,8 +152,11 @@ private:
     QFile lista_;
     // The script as read, until its lines are taken.
     QByteArray bytes_;
-    // The statements kept as UTF-8 until they run: half the room of the decoded text.
-    std::vector<QByteArray> sentencias_;
+    // The statements kept as UTF-8 until they run: half the room of the decoded text. Each in
+    // pieces that end at a line end (see kTrozo).
+    std::vector<QByteArrayList> sentencias_;
+    // A large one once it has run (see Pasadas).
+    std::vector<std::optional<QString>> decodificadas_;
     QStringList bloque_;
     int i_ = 0;
     bool primera_ = true;
@@ -225,10 +246,22 @@ bool Ejecucion::Pasadas() {
     }
     const bool vistas = archivo_.contains(QLatin1String("VISTAS")) || archivo_.contains(QLatin1String("COMPLETO"));
     const QString ultimo = QString::number(qsizetype(sentencias_.size()) - 1);
+    decodificadas_.assign(sentencias_.size(), std::nullopt);
     for (int pasada = 1; pasada <= kPasadas; ++pasada) {
         bool reintenta = false;
         for (int k = 0; k < int(sentencias_.size()); ++k) {
-            QString s = QString::fromUtf8(sentencias_[k]);
+            // A large statement is not held twice while it runs, nor encoded again after it (that
+            // would hold it twice too): from its first run on it is kept decoded.
+            std::optional<QString>& decodificada = decodificadas_[size_t(k)];
+            QByteArrayList& trozos = sentencias_[size_t(k)];
+            const bool grande = decodificada || trozos.size() > 1 || trozos.value(0).size() > kGrandeDesde;
+            QString s;
+            if (decodificada)
+                s = *std::exchange(decodificada, std::nullopt);
+            else if (grande)
+                s = Decodifica(std::exchange(trozos, {}));
+            else
+                s = QString::fromUtf8(trozos.value(0));
             bool cambiada = false;
             bool salta = false;
             bool sinControl = false;
@@ -263,7 +296,10 @@ bool Ejecucion::Pasadas() {
                 }
             }
             // What was filled in stays for the next pass, as the statement was run.
-            if (cambiada) sentencias_[size_t(k)] = s.toUtf8();
+            if (grande)
+                decodificada = std::move(s);
+            else if (cambiada)
+                trozos = {s.toUtf8()};
             Errores().Clear();
             AtiendeEventos();
         }
@@ -284,11 +320,16 @@ bool Ejecucion::Linea(QString linea) {
     if (!Guardia(linea)) return false;
     if (!modoIfNotExists_) {
         if (recortada == QLatin1String("GO") || recortada == QLatin1String("/")) {
-            sentencias_.back().squeeze();
+            sentencias_.back().last().squeeze();
             ++i_;
-            sentencias_.emplace_back();
+            sentencias_.push_back({QByteArray()});
         } else if (!recortada.isEmpty()) {
-            QByteArray& s = sentencias_.back();
+            QByteArrayList& trozos = sentencias_.back();
+            if (trozos.last().size() >= kTrozo) {
+                trozos.last().squeeze();
+                trozos.append(QByteArray());
+            }
+            QByteArray& s = trozos.last();
             s += linea.toUtf8();
             s += "\r\n";
         }
@@ -340,7 +381,7 @@ void Ejecucion::Corre() {
         },
         manejador_);
     if (!listos) return;
-    sentencias_.assign(1, QByteArray());
+    sentencias_.assign(1, {QByteArray()});
     // An ignored failure to read the script leaves it empty.
     if (!LeeScript()) return;
     const bool completo = plataforma::RecorreLineas(bytes_, [this](const QString& l) { return Linea(l); });
