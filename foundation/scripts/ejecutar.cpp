@@ -22,7 +22,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <functional>
-#include <optional>
+#include <unordered_map>
 #include <vector>
 
 using plataforma::ErrorApp;
@@ -152,11 +152,12 @@ private:
     QFile lista_;
     // The script as read, until its lines are taken.
     QByteArray bytes_;
-    // The statements kept as UTF-8 until they run: half the room of the decoded text. Each in
-    // pieces that end at a line end (see kTrozo).
-    std::vector<QByteArrayList> sentencias_;
-    // A large one once it has run (see Pasadas).
-    std::vector<std::optional<QString>> decodificadas_;
+    // The statements kept as UTF-8 until they run: half the room of the decoded text. Of one
+    // larger than kTrozo, only its last piece; its earlier ones (ending at line ends) in previos_.
+    std::vector<QByteArray> sentencias_;
+    std::unordered_map<size_t, QByteArrayList> previos_;
+    // A large statement once it has run (see Pasadas).
+    std::unordered_map<size_t, QString> decodificadas_;
     QStringList bloque_;
     int i_ = 0;
     bool primera_ = true;
@@ -246,22 +247,30 @@ bool Ejecucion::Pasadas() {
     }
     const bool vistas = archivo_.contains(QLatin1String("VISTAS")) || archivo_.contains(QLatin1String("COMPLETO"));
     const QString ultimo = QString::number(qsizetype(sentencias_.size()) - 1);
-    decodificadas_.assign(sentencias_.size(), std::nullopt);
     for (int pasada = 1; pasada <= kPasadas; ++pasada) {
         bool reintenta = false;
         for (int k = 0; k < int(sentencias_.size()); ++k) {
             // A large statement is not held twice while it runs, nor encoded again after it (that
             // would hold it twice too): from its first run on it is kept decoded.
-            std::optional<QString>& decodificada = decodificadas_[size_t(k)];
-            QByteArrayList& trozos = sentencias_[size_t(k)];
-            const bool grande = decodificada || trozos.size() > 1 || trozos.value(0).size() > kGrandeDesde;
+            const size_t i = size_t(k);
+            const auto decodificada = decodificadas_.find(i);
+            const bool grande =
+                decodificada != decodificadas_.end() || previos_.count(i) > 0 || sentencias_[i].size() > kGrandeDesde;
             QString s;
-            if (decodificada)
-                s = *std::exchange(decodificada, std::nullopt);
-            else if (grande)
-                s = Decodifica(std::exchange(trozos, {}));
-            else
-                s = QString::fromUtf8(trozos.value(0));
+            if (decodificada != decodificadas_.end()) {
+                s = std::move(decodificada->second);
+                decodificadas_.erase(decodificada);
+            } else if (grande) {
+                QByteArrayList trozos;
+                if (const auto p = previos_.find(i); p != previos_.end()) {
+                    trozos = std::move(p->second);
+                    previos_.erase(p);
+                }
+                trozos.append(std::exchange(sentencias_[i], QByteArray()));
+                s = Decodifica(std::move(trozos));
+            } else {
+                s = QString::fromUtf8(sentencias_[i]);
+            }
             bool cambiada = false;
             bool salta = false;
             bool sinControl = false;
@@ -297,9 +306,9 @@ bool Ejecucion::Pasadas() {
             }
             // What was filled in stays for the next pass, as the statement was run.
             if (grande)
-                decodificada = std::move(s);
+                decodificadas_[i] = std::move(s);
             else if (cambiada)
-                trozos = {s.toUtf8()};
+                sentencias_[i] = s.toUtf8();
             Errores().Clear();
             AtiendeEventos();
         }
@@ -320,16 +329,15 @@ bool Ejecucion::Linea(QString linea) {
     if (!Guardia(linea)) return false;
     if (!modoIfNotExists_) {
         if (recortada == QLatin1String("GO") || recortada == QLatin1String("/")) {
-            sentencias_.back().last().squeeze();
+            sentencias_.back().squeeze();
             ++i_;
-            sentencias_.push_back({QByteArray()});
+            sentencias_.emplace_back();
         } else if (!recortada.isEmpty()) {
-            QByteArrayList& trozos = sentencias_.back();
-            if (trozos.last().size() >= kTrozo) {
-                trozos.last().squeeze();
-                trozos.append(QByteArray());
+            QByteArray& s = sentencias_.back();
+            if (s.size() >= kTrozo) {
+                s.squeeze();
+                previos_[sentencias_.size() - 1].append(std::exchange(s, QByteArray()));
             }
-            QByteArray& s = trozos.last();
             s += linea.toUtf8();
             s += "\r\n";
         }
@@ -381,7 +389,7 @@ void Ejecucion::Corre() {
         },
         manejador_);
     if (!listos) return;
-    sentencias_.assign(1, {QByteArray()});
+    sentencias_.assign(1, QByteArray());
     // An ignored failure to read the script leaves it empty.
     if (!LeeScript()) return;
     const bool completo = plataforma::RecorreLineas(bytes_, [this](const QString& l) { return Linea(l); });
