@@ -22,6 +22,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 using plataforma::ErrorApp;
@@ -37,6 +38,23 @@ namespace {
 constexpr int kPasadas = 20;
 // Far beyond any update script; the whole text is held in memory while it runs.
 constexpr qint64 kLargoMaximoScript = 128 * 1024 * 1024;
+// A statement larger than this (UTF-8) is kept decoded once it has run.
+constexpr qsizetype kGrandeDesde = 64 * 1024;
+// A statement's UTF-8 is kept in pieces of about this size, so that a large one is decoded while
+// its bytes are let go, not held whole beside its decoded text.
+constexpr qsizetype kTrozo = 1024 * 1024;
+static_assert(kTrozo > kGrandeDesde);
+
+// The text of a statement kept in pieces, each let go once decoded. The pieces end at line ends,
+// so decoding them one by one reads as decoding them joined.
+QString Decodifica(QByteArrayList trozos) {
+    qsizetype bytes = 0;
+    for (const QByteArray& t : trozos) bytes += t.size();
+    QString s;
+    s.reserve(bytes);  // never fewer bytes than UTF-16 units
+    for (QByteArray& t : trozos) s += QString::fromUtf8(std::exchange(t, QByteArray()));
+    return s;
+}
 constexpr int32_t kObjetoInexistente = 208;
 const int32_t kIgnorados[] = {208, 1779, 1781, 1913, 2714, 2729};
 const char* const kExcepciones[] = {"TRUNCATE TABLE AC_VentasFormTStock", "TRUNCATE TABLE MA_CUENTAS_SALDOS",
@@ -134,8 +152,12 @@ private:
     QFile lista_;
     // The script as read, until its lines are taken.
     QByteArray bytes_;
-    // The statements kept as UTF-8 until they run: half the room of the decoded text.
+    // The statements kept as UTF-8 until they run: half the room of the decoded text. Of one
+    // larger than kTrozo, only its last piece; its earlier ones (ending at line ends) in previos_.
     std::vector<QByteArray> sentencias_;
+    std::unordered_map<size_t, QByteArrayList> previos_;
+    // A large statement once it has run (see Pasadas).
+    std::unordered_map<size_t, QString> decodificadas_;
     QStringList bloque_;
     int i_ = 0;
     bool primera_ = true;
@@ -228,7 +250,27 @@ bool Ejecucion::Pasadas() {
     for (int pasada = 1; pasada <= kPasadas; ++pasada) {
         bool reintenta = false;
         for (int k = 0; k < int(sentencias_.size()); ++k) {
-            QString s = QString::fromUtf8(sentencias_[k]);
+            // A large statement is not held twice while it runs, nor encoded again after it (that
+            // would hold it twice too): from its first run on it is kept decoded.
+            const size_t i = size_t(k);
+            const auto decodificada = decodificadas_.find(i);
+            const bool grande =
+                decodificada != decodificadas_.end() || previos_.count(i) > 0 || sentencias_[i].size() > kGrandeDesde;
+            QString s;
+            if (decodificada != decodificadas_.end()) {
+                s = std::move(decodificada->second);
+                decodificadas_.erase(decodificada);
+            } else if (grande) {
+                QByteArrayList trozos;
+                if (const auto p = previos_.find(i); p != previos_.end()) {
+                    trozos = std::move(p->second);
+                    previos_.erase(p);
+                }
+                trozos.append(std::exchange(sentencias_[i], QByteArray()));
+                s = Decodifica(std::move(trozos));
+            } else {
+                s = QString::fromUtf8(sentencias_[i]);
+            }
             bool cambiada = false;
             bool salta = false;
             bool sinControl = false;
@@ -263,7 +305,10 @@ bool Ejecucion::Pasadas() {
                 }
             }
             // What was filled in stays for the next pass, as the statement was run.
-            if (cambiada) sentencias_[size_t(k)] = s.toUtf8();
+            if (grande)
+                decodificadas_[i] = std::move(s);
+            else if (cambiada)
+                sentencias_[i] = s.toUtf8();
             Errores().Clear();
             AtiendeEventos();
         }
@@ -289,6 +334,10 @@ bool Ejecucion::Linea(QString linea) {
             sentencias_.emplace_back();
         } else if (!recortada.isEmpty()) {
             QByteArray& s = sentencias_.back();
+            if (s.size() >= kTrozo) {
+                s.squeeze();
+                previos_[sentencias_.size() - 1].append(std::exchange(s, QByteArray()));
+            }
             s += linea.toUtf8();
             s += "\r\n";
         }

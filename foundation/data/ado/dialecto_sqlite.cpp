@@ -188,21 +188,42 @@ QString DialectoSqlite(const QString& entrada) {
     return salida;
 }
 
-QStringList DivideLote(const QString& sql) {
-    static const QRegularExpression disparador(QStringLiteral(R"(\bCREATE\s+(TEMP\s+|TEMPORARY\s+)?TRIGGER\b)"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    const QString mascara = MascaraSql(sql);
-    if (TieneClave(mascara, QLatin1StringView("trigger")) && disparador.match(mascara).hasMatch())
-        return {sql};  // its body holds ";"
-    QStringList piezas;
-    int desde = 0;
-    for (int i = 0; i <= mascara.size(); ++i) {
-        if (i < mascara.size() && mascara[i] != QLatin1Char(';')) continue;
-        const QString pieza = sql.mid(desde, i - desde);
-        if (!QStringView(pieza).trimmed().isEmpty()) piezas << pieza;
-        desde = i + 1;
+QList<TramoLote> TramosLote(const QString& sql) {
+    const qsizetype n = sql.size();
+    const QStringView texto(sql);
+    QList<TramoLote> tramos;
+    qsizetype desde = 0;
+    bool trigger = false;
+    auto corta = [&](qsizetype hasta) {
+        if (!texto.mid(desde, hasta - desde).trimmed().isEmpty()) tramos.append({desde, hasta - desde});
+        desde = hasta + 1;
+    };
+    // Only the text between literals and comments ends a statement; the batch is walked without a
+    // marked copy of it, which for a large script would be as large again.
+    auto codigo = [&](qsizetype a, qsizetype b) {
+        const QStringView t = texto.mid(a, b - a);
+        if (!trigger) trigger = TieneClave(t, QLatin1StringView("trigger"));
+        for (qsizetype k = t.indexOf(u';'); k >= 0; k = t.indexOf(u';', k + 1)) corta(a + k);
+    };
+    qsizetype ultimo = 0;
+    RecorreSql(texto, [&](qsizetype a, qsizetype b, char16_t) {
+        codigo(ultimo, a);
+        ultimo = b;
+    });
+    codigo(ultimo, n);
+    corta(n);
+    if (trigger) {
+        static const QRegularExpression disparador(QStringLiteral(R"(\bCREATE\s+(TEMP\s+|TEMPORARY\s+)?TRIGGER\b)"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        if (disparador.match(MascaraSql(sql)).hasMatch()) tramos.clear();  // its body holds ";"
     }
-    if (piezas.isEmpty()) piezas << sql;
+    if (tramos.isEmpty()) tramos.append({0, n});
+    return tramos;
+}
+
+QStringList DivideLote(const QString& sql) {
+    QStringList piezas;
+    for (const TramoLote& t : TramosLote(sql)) piezas << sql.mid(t.desde, t.largo);
     return piezas;
 }
 

@@ -28,16 +28,10 @@ bool EsBlanco(char16_t c) { return c == kMarcaComentario || QChar(c).isSpace(); 
 
 }  // namespace
 
-QString MascaraSql(const QString& sql, AbiertoSql* abierto) {
-    if (abierto) *abierto = AbiertoSql::Nada;
-    QString m = sql;
+AbiertoSql RecorreSql(QStringView sql, qxp::function_ref<void(qsizetype, qsizetype, char16_t)> marca) {
+    AbiertoSql abierto = AbiertoSql::Nada;
     const qsizetype n = sql.size();
-    const auto* s = reinterpret_cast<const char16_t*>(sql.utf16());
-    char16_t* o = nullptr;  // m's characters, once it differs from sql
-    auto marca = [&](qsizetype desde, qsizetype hasta, char16_t c) {
-        if (!o) o = reinterpret_cast<char16_t*>(m.data());
-        std::fill(o + desde, o + hasta, c);
-    };
+    const auto* s = sql.utf16();
     qsizetype i = 0;
     while (i < n) {
         const char16_t c = s[i];
@@ -54,13 +48,13 @@ QString MascaraSql(const QString& sql, AbiertoSql* abierto) {
                 fin = sql.indexOf(u'\n', i);
                 if (fin < 0) {
                     fin = n;  // the line end stays
-                    if (abierto) *abierto = AbiertoSql::ComentarioLinea;
+                    abierto = AbiertoSql::ComentarioLinea;
                 }
             } else {
                 fin = sql.indexOf(QLatin1String("*/"), i + 2);
                 if (fin < 0) {
                     fin = n;
-                    if (abierto) *abierto = AbiertoSql::ComentarioBloque;
+                    abierto = AbiertoSql::ComentarioBloque;
                 } else {
                     fin += 2;
                 }
@@ -88,11 +82,22 @@ QString MascaraSql(const QString& sql, AbiertoSql* abierto) {
             }
             ++j;
         }
-        if (j >= n && abierto) *abierto = AbiertoSql::Literal;
+        if (j >= n) abierto = AbiertoSql::Literal;
         const qsizetype fin = std::min(j, n - 1);
         marca(i, fin + 1, kMarcaLiteral);
         i = fin + 1;
     }
+    return abierto;
+}
+
+QString MascaraSql(const QString& sql, AbiertoSql* abierto) {
+    QString m = sql;
+    char16_t* o = nullptr;  // m's characters, once it differs from sql
+    const AbiertoSql a = RecorreSql(sql, [&](qsizetype desde, qsizetype hasta, char16_t c) {
+        if (!o) o = reinterpret_cast<char16_t*>(m.data());
+        std::fill(o + desde, o + hasta, c);
+    });
+    if (abierto) *abierto = a;
     return m;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QList>
 #include <QStringView>
+#include <QtCore/qxpfunctional.h>
 
 namespace ado {
 
@@ -19,6 +20,10 @@ enum class AbiertoSql { Nada, Literal, ComentarioLinea, ComentarioBloque };
 // quote inside a '…' literal or a "…" name, or a doubled ] inside a […] name, does not end it;
 // one left open runs to the end of the text, and `abierto` tells which.
 QString MascaraSql(const QString& sql, AbiertoSql* abierto = nullptr);
+
+// The same walk without a copy of the text: `marca(desde, hasta, kMarca…)` for each literal, name
+// and comment, in order. Returns what is still open where the text ends.
+AbiertoSql RecorreSql(QStringView sql, qxp::function_ref<void(qsizetype, qsizetype, char16_t)> marca);
 
 // Position of the first `clave` (words separated by one blank, case ignored) written as whole
 // words among the statement's own words: never inside a literal, a name or a comment; any blanks

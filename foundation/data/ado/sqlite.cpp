@@ -257,8 +257,13 @@ Columna Describe(sqlite3_stmt* st, int i, bool conFila) {
 // The results of a batch: one statement prepared and run at a time, in order.
 class ResultadoSqlite : public Resultado {
 public:
-    ResultadoSqlite(std::shared_ptr<Base> base, QStringList piezas, QVariantList parametros, int timeout)
-        : base_(std::move(base)), piezas_(std::move(piezas)), parametros_(std::move(parametros)), timeout_(timeout) {
+    ResultadoSqlite(std::shared_ptr<Base> base, QString lote, QList<TramoLote> piezas, QVariantList parametros,
+                    int timeout)
+        : base_(std::move(base)),
+          lote_(std::move(lote)),
+          piezas_(std::move(piezas)),
+          parametros_(std::move(parametros)),
+          timeout_(timeout) {
         avanza();  // with nothing to run, an empty count
     }
     ~ResultadoSqlite() override { sqlite3_finalize(st_); }
@@ -314,7 +319,10 @@ private:
         for (;;) {
             if (!resto_ || *resto_ == '\0') {
                 if (++pieza_ >= piezas_.size()) return false;
-                texto_ = DialectoSqlite(piezas_[pieza_]).toUtf8();
+                // One piece at a time is copied out of the batch.
+                const TramoLote& t = piezas_[pieza_];
+                texto_ = DialectoSqlite(t.desde == 0 && t.largo == lote_.size() ? lote_ : lote_.mid(t.desde, t.largo))
+                             .toUtf8();
                 resto_ = texto_.constData();
             }
             const char* cola = nullptr;
@@ -460,7 +468,8 @@ private:
     }
 
     std::shared_ptr<Base> base_;
-    QStringList piezas_;
+    QString lote_;
+    QList<TramoLote> piezas_;
     QVariantList parametros_;  // bound to the batch's first statement
     int timeout_;
     qsizetype pieza_ = -1;
@@ -505,8 +514,8 @@ public:
 
     std::unique_ptr<Resultado> ejecuta(const QString& sql, const QVariantList& parametros, int timeout) override {
         // Parameters belong to one statement: a batch with them is not split.
-        QStringList piezas = parametros.isEmpty() ? DivideLote(sql) : QStringList{sql};
-        return std::make_unique<ResultadoSqlite>(base_, std::move(piezas), parametros, timeout);
+        QList<TramoLote> piezas = parametros.isEmpty() ? TramosLote(sql) : QList<TramoLote>{{0, sql.size()}};
+        return std::make_unique<ResultadoSqlite>(base_, sql, std::move(piezas), parametros, timeout);
     }
 
     void transaccion(Transaccion t) override {

@@ -13,6 +13,12 @@ std::shared_ptr<Proveedor> ProveedorAccess();
 QString DialectoSqlite(const QString& sql);
 // The statements of a batch, split at the ";" outside literals (SQLite runs one at a time).
 QStringList DivideLote(const QString& sql);
+// Where those statements lie in the batch, so that a large one is not copied piece by piece.
+struct TramoLote {
+    qsizetype desde = 0;
+    qsizetype largo = 0;
+};
+QList<TramoLote> TramosLote(const QString& sql);
 
 // Type and DefinedSize of a column from the type SQLite's table declares for it; false when the
 // declared name says nothing (a CHAR without its length takes `largoSinDeclarar`).

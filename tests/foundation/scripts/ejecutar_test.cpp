@@ -206,6 +206,40 @@ TEST_F(GuionSqlite, PasadasMientrasFalteUnaTabla) {
     EXPECT_TRUE(m.lista().isEmpty());
 }
 
+// Large statements (one of over a megabyte, one of some hundred kilobytes) miss their table on
+// the first pass and run whole on the second, placeholders filled, text intact.
+TEST_F(GuionSqlite, SentenciasGrandesEnVariasPasadas) {
+    MensajesGrabados m;
+    plataforma::FijaReloj([] { return QDateTime(QDate(2024, 5, 6), QTime(9, 0)); });
+    const QByteArray texto =
+        "\xC3\xB1"
+        "and\xC3\xBA \xE2\x82\xAC <DATE> \xF0\x9D\x84\x9E ;-- /* GO";
+    QByteArray guion = "INSERT INTO T (a) VALUES ('" + texto + "')\r\nGO\r\n";
+    const int filas[] = {30000, 3000};
+    for (int tabla = 0; tabla < 2; ++tabla) {
+        guion += "INSERT INTO GRANDE" + QByteArray::number(tabla) + " VALUES\r\n";
+        for (int i = 1; i <= filas[tabla]; ++i)
+            guion += "(" + QByteArray::number(i) + ", '" + texto + "')" + (i < filas[tabla] ? ",\r\n" : "\r\nGO\r\n");
+    }
+    guion +=
+        "CREATE TABLE IF NOT EXISTS GRANDE0 (n INTEGER, t TEXT)\r\nGO\r\n"
+        "CREATE TABLE IF NOT EXISTS GRANDE1 (n INTEGER, t TEXT)\r\n";
+    ASSERT_GT(guion.size(), 1400 * 1024);  // the first statement alone over a megabyte
+    Corre(Guion("grande.sql", guion));
+    const QStringList esperado = Filas("SELECT DISTINCT a FROM T");  // run on both passes
+    ASSERT_EQ(esperado.size(), 1);
+    EXPECT_TRUE(esperado[0].contains(QStringLiteral("06/05/2024"))) << esperado[0].toStdString();
+    for (int tabla = 0; tabla < 2; ++tabla) {
+        SCOPED_TRACE(tabla);
+        const QString g = QStringLiteral("GRANDE") + QString::number(tabla);
+        EXPECT_EQ(Filas("SELECT count(*), sum(n) FROM " + g),
+                  QStringList{QString::number(filas[tabla]) + u'|' +
+                              QString::number(qint64(filas[tabla]) * (filas[tabla] + 1) / 2)});
+        EXPECT_EQ(Filas("SELECT DISTINCT t FROM " + g), esperado);
+    }
+    EXPECT_TRUE(m.lista().isEmpty()) << m.textos().join('\n').toStdString();
+}
+
 TEST_F(GuionSqlite, OtraEjecucionDuranteLaPrimeraNoCorre) {
     // The runner lets the window's events through between statements: a run started from one
     // of them returns at once instead of interleaving on the same connection.
