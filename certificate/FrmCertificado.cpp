@@ -325,6 +325,8 @@ void FrmCertificado::ConstruyeControles() {
 
     Label10 = etiqueta(this, "Label10", QStringLiteral(CFG_SOPORTE "  -  " CFG_SITIO_WEB));
     Label10->setAlignment(Qt::AlignCenter);
+    // On a narrow screen the line breaks rather than widen the window past it.
+    Label10->setWordWrap(true);
     raiz->addWidget(Label10);
 }
 
