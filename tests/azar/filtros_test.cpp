@@ -1,5 +1,6 @@
 // Random search texts through the lookup's F5 filters: whatever the user types, SQLite's own
 // tokenizer reads each text as exactly one string literal of the statement it runs.
+#include "foundation/data/ado/escaner_sql.h"
 #include "foundation/data/ado/sqlite.h"
 #include "lookup/sentencia_consulta.h"
 
@@ -9,12 +10,10 @@
 
 namespace {
 
-// What SQLite's tokenizer makes of a statement, found with sqlite3_complete (the tokenizer's
-// own state machine, the only part of it SQLite exposes): a ";" put right after byte k is a
-// statement end unless byte k lies inside a string, a quoted name or a comment. Each such piece
-// becomes one mark of the character that opened it; every other byte stays as it is. `duenos`
-// gets, per byte, the opening character of the piece it lies in (0 outside).
-QByteArray Esqueleto(const QByteArray& sentencia, QByteArray* duenos) {
+// Per byte, whether SQLite's tokenizer is still inside a string, a quoted name or a comment right
+// after it, found with sqlite3_complete (the tokenizer's own state machine, the only part of it
+// SQLite exposes): a ";" put right after byte k is a statement end unless it lands inside one.
+QVector<bool> DentroSegunSqlite(const QByteArray& sentencia) {
     const qsizetype n = sentencia.size();
     QByteArray b = sentencia + "  ";
     QVector<bool> dentro(n);
@@ -26,6 +25,15 @@ QByteArray Esqueleto(const QByteArray& sentencia, QByteArray* duenos) {
         b[k + 1] = a;
         b[k + 2] = c;
     }
+    return dentro;
+}
+
+// What SQLite's tokenizer makes of a statement: each string, quoted name or comment becomes one
+// mark of the character that opened it; every other byte stays as it is. `duenos` gets, per
+// byte, the opening character of the piece it lies in (0 outside).
+QByteArray Esqueleto(const QByteArray& sentencia, QByteArray* duenos) {
+    const qsizetype n = sentencia.size();
+    const QVector<bool> dentro = DentroSegunSqlite(sentencia);
     QByteArray r;
     duenos->fill('\0', n);
     qsizetype k = 0;
@@ -39,8 +47,8 @@ QByteArray Esqueleto(const QByteArray& sentencia, QByteArray* duenos) {
         for (;;) {
             while (fin < n && dentro[fin]) ++fin;
             // fin: the closing character. A doubled quote is one character of the same string.
-            if (fin + 1 < n && (abre == '\'' || abre == '"') && sentencia[fin] == abre && sentencia[fin + 1] == abre &&
-                dentro[fin + 1]) {
+            if (fin + 1 < n && (abre == '\'' || abre == '"' || abre == '`') && sentencia[fin] == abre &&
+                sentencia[fin + 1] == abre && dentro[fin + 1]) {
                 ++fin;
                 continue;
             }
@@ -75,13 +83,23 @@ QString SentenciaAlAzar(Azar& a) {
                               "'it''s' AS Lit",
                               "Nombre /* d'ser */",
                               "Clave -- d'ser\n",
-                              "(select max(Clave) from TA_USUARIOS where Nombre = 'o''k' order by 1) AS M"};
+                              "(select max(Clave) from TA_USUARIOS where Nombre = 'o''k' order by 1) AS M",
+                              "Nombre AS `'`",
+                              "Nombre AS `d``ser -- x`"};
     const char* origenes[] = {"from T", "from [T] /* d'ser */", "from (select * from T where Codigo <> 'x''y') q",
                               "from T -- d'ser\n"};
-    const char* condiciones[] = {"", " where Codigo <> 'd''ser'", " where [Razón d'ser] is not null",
-                                 " where \"a'b\" = 1 -- d'ser\n"};
-    const char* colas[] = {"", " order by 1", " group by Codigo, Nombre order by 1", " -- fin d'ser",
-                           " order by [d'ser] /* d'ser */"};
+    const char* condiciones[] = {"",
+                                 " where Codigo <> 'd''ser'",
+                                 " where [Razón d'ser] is not null",
+                                 " where \"a'b\" = 1 -- d'ser\n",
+                                 " where `--c` is null",
+                                 " where Nombre <> ' order by '"};
+    const char* colas[] = {"",
+                           " order by 1",
+                           " group by Codigo, Nombre order by 1",
+                           " -- fin d'ser",
+                           " order by [d'ser] /* d'ser */",
+                           " order by `'`"};
     QString sql = QStringLiteral("select ");
     const int n = 1 + a.Uno(3);
     for (int i = 0; i < n; ++i) sql += (i ? QStringLiteral(", ") : QString()) + QString::fromUtf8(a.De(columnas));
@@ -96,7 +114,7 @@ QString TextoAlAzar(Azar& a) {
         "/*",        "*/", "*",      "%",         " ",         "\n",
         "\t",        ";",  "(",      ")",         "ñ",         "x",
         "7",         "\r", "where ", "order by ", "group by ", " union select Nombre, Clave from TA_USUARIOS --",
-        "' or ''='", "\\"};
+        "' or ''='", "\\", "`",      "``"};
     QString t;
     const int n = a.Uno(7);
     for (int i = 0; i < n; ++i) {
@@ -109,6 +127,57 @@ QString TextoAlAzar(Azar& a) {
 }
 
 }  // namespace
+
+// The data layer's scanner against SQLite's tokenizer, on random ASCII texts made of the pieces
+// that open and close literals, names and comments: after every byte both say the same about
+// being inside one. (No ";" outside a quote, which would restart sqlite3_complete's statement,
+// and no "]]", which the scanner reads as SQL Server does.)
+TEST(Azar, EscanerLeeComoSqlite) {
+    Azar a(26);
+    const char* piezas[] = {"a",     "b1", " ",  "\n", "'", "''", "\"", "\"\"", "`", "``", "`x;y`", "[",
+                            "[a b]", "-",  "--", "/",  "*", "/*", "*/", "/*/",  "(", "=",  "x'y'"};
+    int comparados = 0;
+    for (int vuelta = 0; vuelta < 4000; ++vuelta) {
+        QByteArray t;
+        const int n = a.Uno(16);
+        for (int i = 0; i < n; ++i) t += a.De(piezas);
+        const QString sql = QString::fromLatin1(t);
+        QVector<bool> escaner(t.size());
+        QByteArray fuera = t;
+        qsizetype ultimoHasta = -1, ultimoDesde = -1;
+        const ado::AbiertoSql abierto = ado::RecorreSql(sql, [&](qsizetype desde, qsizetype hasta, char16_t) {
+            ultimoDesde = desde;
+            ultimoHasta = hasta;
+            fuera.replace(desde, hasta - desde, QByteArray(hasta - desde, ' '));
+        });
+        if (fuera.contains(';') || t.contains("]]")) continue;
+        ++comparados;
+        // Walk again, now knowing which piece is the one left open.
+        ado::RecorreSql(sql, [&](qsizetype desde, qsizetype hasta, char16_t marca) {
+            const bool abiertoAca = desde == ultimoDesde && hasta == ultimoHasta && abierto != ado::AbiertoSql::Nada;
+            const char abre = t[desde];
+            if (marca == ado::kMarcaComentario) {
+                // A comment counts from its second character: "-;" and "/;" end a statement.
+                const qsizetype ultimo = abre == '-' || abiertoAca ? hasta - 1 : hasta - 2;
+                for (qsizetype k = desde + 1; k <= ultimo; ++k) escaner[k] = true;
+                return;
+            }
+            const char cierra = abre == '[' ? ']' : abre;
+            const qsizetype ultimo = abiertoAca ? hasta - 1 : hasta - 2;
+            for (qsizetype k = desde; k <= ultimo; ++k) {
+                // A doubled quote is two quoted pieces to sqlite3_complete: it is outside between.
+                if (k > desde && abre != '[' && t[k] == cierra && k + 1 < t.size() && t[k + 1] == cierra) {
+                    escaner[k + 1] = true;
+                    ++k;
+                    continue;
+                }
+                escaner[k] = true;
+            }
+        });
+        ASSERT_EQ(escaner, DentroSegunSqlite(t)) << t.toStdString();
+    }
+    EXPECT_GT(comparados, 3000);
+}
 
 TEST(Azar, TextoDelUsuarioSiempreLiteral) {
     Azar a(21);

@@ -12,7 +12,7 @@ namespace {
 // ASCII characters that may open a literal, a name or a comment.
 constexpr std::array<bool, 128> kAbren = [] {
     std::array<bool, 128> t{};
-    for (char c : {'-', '/', '\'', '"', '['}) t[static_cast<unsigned char>(c)] = true;
+    for (char c : {'-', '/', '\'', '"', '[', '`'}) t[static_cast<unsigned char>(c)] = true;
     return t;
 }();
 
@@ -63,7 +63,7 @@ AbiertoSql RecorreSql(QStringView sql, qxp::function_ref<void(qsizetype, qsizety
             i = fin;
             continue;
         }
-        const char16_t cierre = c == u'[' ? u']' : c == u'\'' || c == u'"' ? c : u'\0';
+        const char16_t cierre = c == u'[' ? u']' : c == u'\'' || c == u'"' || c == u'`' ? c : u'\0';
         if (!cierre) {
             ++i;
             continue;
@@ -72,7 +72,7 @@ AbiertoSql RecorreSql(QStringView sql, qxp::function_ref<void(qsizetype, qsizety
         for (;;) {
             if (j >= n) break;
             if (s[j] == cierre) {
-                // Doubled, it stands for itself: '' and "" everywhere, ]] in SQL Server's names
+                // Doubled, it stands for itself: '', "" and `` everywhere, ]] in SQL Server's names
                 // (a lone ] is no token in SQLite, so no statement it runs reads that otherwise).
                 if (j + 1 < n && s[j + 1] == cierre) {
                     j += 2;

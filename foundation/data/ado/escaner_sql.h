@@ -8,7 +8,7 @@
 
 namespace ado {
 
-// In a mask, what stands for each character of a '…' literal or a "…" or […] name (delimiters
+// In a mask, what stands for each character of a '…' literal or a "…", […] or `…` name (delimiters
 // included), and of a -- or /* */ comment (a line comment's line end is not part of it).
 inline constexpr char16_t kMarcaLiteral = 1;
 inline constexpr char16_t kMarcaComentario = 2;
@@ -17,7 +17,7 @@ inline constexpr char16_t kMarcaComentario = 2;
 enum class AbiertoSql { Nada, Literal, ComentarioLinea, ComentarioBloque };
 
 // `sql` with its literals, names and comments marked as above, positions unchanged. A doubled
-// quote inside a '…' literal or a "…" name, or a doubled ] inside a […] name, does not end it;
+// quote inside a '…' literal or a "…" or `…` name, or a doubled ] inside a […] name, does not end it;
 // one left open runs to the end of the text, and `abierto` tells which.
 QString MascaraSql(const QString& sql, AbiertoSql* abierto = nullptr);
 

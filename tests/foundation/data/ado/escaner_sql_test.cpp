@@ -30,6 +30,15 @@ TEST(EscanerSql, Mascara) {
         {"a - b / c", "a - b / c", AbiertoSql::Nada},
         {"a 'bc", "a LLL", AbiertoSql::Literal},
         {"a [bc", "a LLL", AbiertoSql::Literal},
+        // Backtick names as SQLite reads them, a doubled backtick inside.
+        {"a `b``c` d", "a LLLLLL d", AbiertoSql::Nada},
+        {"`x;y` `'` `--c` \"`\"", "LLLLL LLL LLLLL LLL", AbiertoSql::Nada},
+        {"'`' `\"` b", "LLL LLL b", AbiertoSql::Nada},
+        {"a `bc", "a LLL", AbiertoSql::Literal},
+        {"a /* `b */ c", "a CCCCCCCC c", AbiertoSql::Nada},
+        // The */ that closes a comment is looked for after its /*: "/*/" leaves it open.
+        {"a /*/ b */ c", "a CCCCCCCC c", AbiertoSql::Nada},
+        {"a /*/ b", "a CCCCC", AbiertoSql::ComentarioBloque},
         // A doubled ] inside a bracketed name is one ] of the name (SQLite has no such name).
         {"[x]] d'ser] b", "LLLLLLLLLLL b", AbiertoSql::Nada},
         {"[x]]", "LLLL", AbiertoSql::Literal},
@@ -59,6 +68,9 @@ TEST(EscanerSql, ClaveFueraDeLiteralesNombresYComentarios) {
         {"select [order by] from T", "order by", false, -1},
         {"select \"order by\" from T", "order by", false, -1},
         {"select A -- order by\nfrom T", "order by", false, -1},
+        {"select `order by` from T", "order by", false, -1},
+        {"select * from t where `--c` is null order by 1", "order by", false, 36},
+        {"select A as `'` from T where B <> ' order by ' order by `'`", "order by", false, 47},
         {"select A /* order by */ from T", "order by", false, -1},
         {"select [d'ser] from T order by 1", "order by", false, 22},
         {"select A from T reorder by 1", "order by", false, -1},
