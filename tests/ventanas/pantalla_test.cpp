@@ -15,6 +15,11 @@
 
 namespace {
 
+// Lets the window system's answers and what they queue run.
+void Asienta() {
+    for (int pasada = 0; pasada < 3; ++pasada) QCoreApplication::processEvents();
+}
+
 QString Medida(const QSize& s) { return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()); }
 QString Medida(const QRect& r) { return QStringLiteral("%1+%2+%3").arg(Medida(r.size())).arg(r.x()).arg(r.y()); }
 
@@ -53,17 +58,17 @@ TEST(Pantalla, OtraPantallaVuelveAAjustar) {
     for (int paso = 0; paso < 4; ++paso) v.MostrarAyuda(paso, false);
     v.move(grande->availableGeometry().topLeft() + QPoint(20, 20));
     v.show();
-    QCoreApplication::processEvents();
+    Asienta();
     ASSERT_EQ(v.screen(), grande);
     const QSize enGrande = v.size();
     ASSERT_GT(enGrande.width(), 640);
     v.move(chica->availableGeometry().topLeft() + QPoint(20, 20));
-    QCoreApplication::processEvents();
+    Asienta();
     ASSERT_EQ(v.screen(), chica);
     EXPECT_TRUE(chica->availableGeometry().contains(v.frameGeometry())) << Medida(v.frameGeometry()).toStdString();
     // Back on the large screen it fits its contents again.
     v.move(grande->availableGeometry().topLeft() + QPoint(20, 20));
-    QCoreApplication::processEvents();
+    Asienta();
     EXPECT_EQ(Medida(v.size()), Medida(enGrande));
 }
 
