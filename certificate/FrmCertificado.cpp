@@ -36,6 +36,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -139,9 +140,9 @@ void FrmCertificado::ConstruyeControles() {
     // Top to bottom: title, explanation, the two parts side by side, "Cerrar Ayuda" and
     // "Aceptar" on one row, the banner. The layouts are joined before any control goes in: joining
     // them later would move the panels' controls out of their panels.
-    // Sized by its contents, as the old fixed window but for the desktop's font, and never larger
-    // than the screen (AjustaAPantalla): what does not fit there scrolls, while the row with
-    // "Aceptar" and the banner stay in view below.
+    // Sized by its contents when it first shows, as the old fixed window but for the desktop's
+    // font, and never larger than the screen (AjustaAPantalla): what does not fit there, or in the
+    // size the user gives it, scrolls, while the row with "Aceptar" and the banner stay in view.
     auto* raiz = new QVBoxLayout(this);
     area_ = new AreaDesplazable(this);
     area_->setObjectName(QStringLiteral("AreaContenido"));
@@ -333,26 +334,40 @@ void FrmCertificado::ConstruyeControles() {
 // ---- Size on the screen ----
 
 bool FrmCertificado::eventFilter(QObject* objeto, QEvent* e) {
-    // The contents ask for another size (a font changed, a help step showed): the window follows.
+    // The contents ask for another size (a font changed, a help step showed): the scroll area's
+    // hint follows, for the next fit.
     if (objeto == contenido_ && e->type() == QEvent::LayoutRequest) area_->updateGeometry();
     return QWidget::eventFilter(objeto, e);
 }
 
-bool FrmCertificado::event(QEvent* e) {
-    const bool r = QWidget::event(e);
-    if (e->type() == QEvent::LayoutRequest) AjustaAPantalla();
-    return r;
-}
-
 void FrmCertificado::moveEvent(QMoveEvent* e) {
     QWidget::moveEvent(e);
-    // The window system tells the frame's size only once the window shows: fit again with it.
-    if (isVisible() && frameGeometry().size() - size() != marco_) AjustaAPantalla();
+    // The window system tells the frame's size only once the window shows: fit again with it,
+    // unless the user has already sized the window.
+    if (isVisible() && !marco_.isValid() && frameGeometry().height() > height() && !UsuarioDioTamano())
+        AjustaAPantalla();
 }
 
 void FrmCertificado::showEvent(QShowEvent* e) {
-    AjustaAPantalla();
+    // Fitted to its contents once; afterwards the user's size and maximized state stay, and
+    // contents that grow scroll.
+    if (!ajustada_) {
+        ajustada_ = true;
+        AjustaAPantalla();
+        // Queued: the screen is told before the move that brought the window there is done.
+        if (QWindow* ventana = windowHandle())
+            connect(
+                ventana, &QWindow::screenChanged, this,
+                [this] {
+                    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) AjustaAPantalla();
+                },
+                Qt::QueuedConnection);
+    }
     QWidget::showEvent(e);
+}
+
+bool FrmCertificado::UsuarioDioTamano() const {
+    return (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) || size() != tamanoAjustado_;
 }
 
 void FrmCertificado::AjustaAPantalla() {
@@ -372,8 +387,8 @@ void FrmCertificado::AjustaAPantalla() {
     QSize deseado = layout()->totalSizeHint();
     // Contents cut in height scroll: their bar takes its width from them.
     if (deseado.height() > maximo.height()) deseado.rwidth() += area_->verticalScrollBar()->sizeHint().width();
-    if (maximumSize() != maximo) setMaximumSize(maximo);
     const QSize tamano = deseado.boundedTo(maximo);
+    tamanoAjustado_ = tamano;
     if (size() != tamano) resize(tamano);
     if (!isVisible()) return;
     // Whole within the free area, frame included.

@@ -60,15 +60,17 @@ public:
     const QString& RutaConfiguracion() const { return RutaConfiguracion_; }
 
 protected:
-    bool event(QEvent* e) override;
     bool eventFilter(QObject* objeto, QEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
     void ConstruyeControles();
-    // The contents' size, but never more than the screen's free area; kept whole on it.
+    // The contents' size, but never more than the screen's free area; kept whole on it. Only
+    // when the window first shows and when it moves to another screen.
     void AjustaAPantalla();
+    // Maximized, full screen, or a size other than the last fit.
+    bool UsuarioDioTamano() const;
     void OcultaTodaLaAyuda();
     // The picture folder (created when missing); empty when it cannot be made.
     QString CarpetaImagenes() const;
@@ -109,7 +111,9 @@ private:
     ImagenClic* PicAux = nullptr;
     QScrollArea* area_ = nullptr;  // the contents above the button row
     QWidget* contenido_ = nullptr;
-    QSize marco_;  // the window system's frame around the window, once known
+    QSize marco_;            // the window system's frame around the window, once known
+    QSize tamanoAjustado_;   // the size of the last fit
+    bool ajustada_ = false;  // fitted at its first showing
     QTimer* Timer1 = nullptr;
 
     QString RutaConfiguracion_;

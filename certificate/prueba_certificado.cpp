@@ -1,5 +1,6 @@
 #include "certificate/FrmCertificado.h"
 
+#include "certificate/generacion.h"
 #include "certificate/wsfe/direcciones.h"
 #include "foundation/common/utilidades.h"
 #include "platform/mensajes.h"
@@ -7,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QRegularExpression>
 
 #include <exception>
 #include <limits>
@@ -36,9 +36,10 @@ void FrmCertificado::LblProbarCRT_Click() {
         return;
     }
 
-    // A CUIT that is not 11 digits or a point of sale beyond 32 bits cannot be sent.
-    static const QRegularExpression onceDigitos(QStringLiteral("^[0-9]{11}$"));
-    if (!onceDigitos.match(textoCuit).hasMatch()) {
+    // The same rule as the key generation: 11 digits with a right check digit once "-", "/"
+    // and blanks are gone. A point of sale beyond 32 bits cannot be sent either.
+    const QString digitosCuit = certificado::DigitosCuit(textoCuit);
+    if (digitosCuit.isEmpty()) {
         MsgBox(QStringLiteral("Debe informar el CUIT o CUIT Incorrecto"), vbCritical, aviso);
         return;
     }
@@ -53,7 +54,7 @@ void FrmCertificado::LblProbarCRT_Click() {
     ocupado_ = true;
     try {
         valido =
-            CRTValido(static_cast<int32_t>(pdv), textoCuit.toDouble(), TxtRutaCrt->text(), TxtRutaKey->text(), msg);
+            CRTValido(static_cast<int32_t>(pdv), digitosCuit.toDouble(), TxtRutaCrt->text(), TxtRutaKey->text(), msg);
     } catch (const std::exception& e) {
         valido = false;
         msg = QStringLiteral("No se pudo probar el certificado: %1").arg(QString::fromUtf8(e.what()));

@@ -20,18 +20,24 @@ bool AbreDocumento(const QString& destinoOriginal) {
         destino = destino.mid(1, destino.size() - 2);
     const bool pagina = destino.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
                         destino.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
-    const bool direccion = pagina || destino.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive);
+    const bool correo = destino.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive);
+    const bool direccion = pagina || correo;
     bool abierto = false;
     if (gAbre)
         abierto = gAbre(destino);
     else if (!destino.isEmpty())
         abierto = QDesktopServices::openUrl(direccion ? QUrl(destino) : QUrl::fromLocalFile(destino));
-    // Without a web browser the user still gets the address, to open it elsewhere.
+    // Without a web browser or a mail program the user still gets the address, to use it
+    // elsewhere; of an e-mail address, the address alone, without "mailto:" or a subject.
     if (!abierto && pagina)
         MsgBox(
             QStringLiteral("No se pudo abrir la página en un navegador. Puede copiar su dirección de aquí:\r\n\r\n") +
                 destino,
             vbExclamation, QStringLiteral("Aviso al Operador"));
+    else if (!abierto && correo)
+        MsgBox(QStringLiteral("No se pudo abrir un programa de correo. Puede copiar la dirección de aquí:\r\n\r\n") +
+                   QUrl(destino).path(QUrl::FullyDecoded),
+               vbExclamation, QStringLiteral("Aviso al Operador"));
     return abierto;
 }
 

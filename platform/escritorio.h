@@ -7,9 +7,10 @@ class QWidget;
 
 namespace plataforma {
 
-// Opens a file with its program, or an http(s)/mailto address in the browser.
+// Opens a file with its program, an http(s) address in the browser, a mailto one in the mail program.
 // One pair of enclosing double quotes is removed first. False when nothing could open it; a web
-// page that could not be opened is shown as its address, in a box the user can copy it from.
+// page or an e-mail address that could not be opened is shown as its address, in a box the user
+// can copy it from.
 bool AbreDocumento(const QString& destino);
 
 // File-open chooser. `filtro` uses the old "desc|*.EXT|desc2|*.X" form; patterns also match

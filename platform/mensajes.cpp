@@ -1,16 +1,20 @@
 #include "platform/mensajes.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace plataforma {
@@ -82,6 +86,24 @@ QString TituloDelCuadro(const QString& t, QWidget* ventana) {
     if (!t.isEmpty()) return t;
     const QWidget* principal = VentanaPrincipal(ventana);
     return principal && !principal->windowTitle().isEmpty() ? principal->windowTitle() : TituloOApp(t);
+}
+
+// The window system draws the title in its own font beside its buttons and cuts what does
+// not fit ("Aviso a... erador"): the box is as wide as its title in bold, with room for an
+// icon and three buttons on the bar, though never wider than the screen. The row of buttons
+// spans the box, so it carries that width.
+void AnchoParaElTitulo(QMessageBox& box) {
+    auto* botones = box.findChild<QDialogButtonBox*>();
+    if (!botones) return;
+    QFont fuente = box.font();
+    fuente.setBold(true);
+    const QFontMetrics fm(fuente);
+    int ancho = fm.horizontalAdvance(box.windowTitle()) + 6 * fm.height();
+    if (const QScreen* pantalla = box.screen()) {
+        const QMargins m = box.layout() ? box.layout()->contentsMargins() : QMargins();
+        ancho = std::min(ancho, pantalla->availableGeometry().width() - m.left() - m.right());
+    }
+    botones->setMinimumWidth(ancho);
 }
 
 bool HayInterfaz() {
@@ -165,6 +187,7 @@ int MsgBox(const QString& prompt, int estilo, const QString& titulo) {
         if (it.value() == escape) box->setEscapeButton(it.key());
     SinEscape sinEscape;
     if (!escape) box->installEventFilter(&sinEscape);
+    AnchoParaElTitulo(*box);
     box->exec();
     QAbstractButton* pulsado = box ? box->clickedButton() : nullptr;
     if (pulsado && codigos.contains(pulsado)) return codigos.value(pulsado);

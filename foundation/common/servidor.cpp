@@ -9,6 +9,8 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
+
 bool gUsaFechaOper = false;
 
 QString ExtraeServidor(const QString& Texto) {
@@ -44,7 +46,10 @@ bool EsConexionSqlServer(DB_Dll& db) {
     // Through ODBC, by the driver: SQL Server's own ("ODBC Driver 18 for SQL Server", "SQL Server")
     // or FreeTDS, each by its name or its library.
     if (!plataforma::ContieneCI(p, QStringLiteral("MSDASQL"))) return false;
-    const QString driver = cadena.valor(QStringLiteral("Driver"));
+    // A path names the driver by its file, not by the folders it lies in.
+    QString driver = cadena.valor(QStringLiteral("Driver"));
+    const qsizetype barra = std::max(driver.lastIndexOf(u'/'), driver.lastIndexOf(u'\\'));
+    if (barra >= 0) driver = driver.mid(barra + 1);
     return plataforma::ContieneCI(driver, QStringLiteral("SQL Server")) ||
            plataforma::ContieneCI(driver, QStringLiteral("msodbcsql")) ||
            plataforma::ContieneCI(driver, QStringLiteral("FreeTDS")) ||
@@ -54,18 +59,22 @@ bool EsConexionSqlServer(DB_Dll& db) {
 QDateTime FechaServidor() {
     DB_Dll& db = gDB();
     std::optional<QDateTime> resultado;
-    auto rs = std::make_shared<ado::Recordset>();
-    // getDate() is SQL Server's: elsewhere the query would only fail, and show the layer's box.
+    auto rs = std::make_unique<ado::Recordset>();
+    // getDate() is SQL Server's: elsewhere the query would only fail. It is opened on the
+    // connection itself, not through AbrirRecordset, whose trap shows a box: a server that still
+    // refuses it (a driver taken for SQL Server's) gives the clock without a word.
     if (db.gOpenFlag && EsConexionSqlServer(db)) {
         plataforma::SinError([&] {
-            QString sql = QStringLiteral("select getDate() as fecha");
-            db.AbrirRecordset(sql, *rs);
+            rs->Open(QStringLiteral("select getDate() as fecha"), &db.gCnn(), ado::adOpenForwardOnly,
+                     ado::adLockReadOnly, -1);
             if (!rs->BOF()) {
                 const QDateTime f = rs->Fields("Fecha").Value().toDateTime();
                 if (f.isValid()) resultado = SinMilisegundos(f);
             }
         });
-        db.CierraRecordset(rs);
+        plataforma::SinError([&] {
+            if (rs->State() != ado::adStateClosed) rs->Close();
+        });
     }
     if (resultado) return *resultado;
     if (gUsaFechaOper) {

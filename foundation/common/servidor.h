@@ -15,7 +15,7 @@ QString ExtraeServidor(const QString& Texto);
 QDateTime FechaServidor();
 class DB_Dll;
 // Whether the instance's connection goes to SQL Server: its provider names it, or an ODBC
-// connection (MSDASQL) names SQL Server's driver or FreeTDS.
+// connection (MSDASQL) names SQL Server's driver or FreeTDS (a path by its file name).
 bool EsConexionSqlServer(DB_Dll& db);
 // A date text in the day-first forms the host writes (d/M/yyyy, d-M-yyyy, d.M.yyyy, yyyy-M-d,
 // each optionally followed by H:mm[:ss]); blanks around are allowed.

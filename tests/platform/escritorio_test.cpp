@@ -76,6 +76,33 @@ TEST(Escritorio, PaginaQueNoAbreMuestraSuDireccion) {
     EXPECT_TRUE(seleccion.endsWith(direccion)) << seleccion.toStdString();
 }
 
+// An e-mail address that no program opens is shown as the address to write to, not as a page
+// for a browser.
+TEST(Escritorio, CorreoQueNoAbreMuestraLaDireccion) {
+    FijaGanchoAbre([](const QString&) { return false; });
+    pruebas::Restaura gancho(FijaGanchoAbre);
+    const struct {
+        const char *destino, *direccion;
+        bool pagina;
+    } casos[] = {
+        {"mailto:soporte@ejemplo.com.ar", "soporte@ejemplo.com.ar", false},
+        {"\"MAILTO:soporte@ejemplo.com.ar?subject=Alta%20de%20m%C3%B3dulos\"", "soporte@ejemplo.com.ar", false},
+        {"mailto:ventas%40ejemplo.com.ar", "ventas@ejemplo.com.ar", false},
+        {"https://ejemplo.com.ar/contacto", "https://ejemplo.com.ar/contacto", true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.destino);
+        pruebas::MensajesGrabados m;
+        EXPECT_FALSE(AbreDocumento(QString::fromUtf8(c.destino)));
+        ASSERT_EQ(m.lista().size(), 1);
+        const QString texto = m.lista()[0].texto;
+        EXPECT_TRUE(texto.endsWith(QStringLiteral("\r\n") + QString::fromUtf8(c.direccion))) << texto.toStdString();
+        EXPECT_EQ(texto.contains(QStringLiteral("página en un navegador")), c.pagina) << texto.toStdString();
+        EXPECT_EQ(texto.contains(QStringLiteral("correo")), !c.pagina) << texto.toStdString();
+        EXPECT_EQ(m.lista()[0].titulo, QStringLiteral("Aviso al Operador"));
+    }
+}
+
 TEST(Escritorio, FiltrosViejosAQt) {
     const struct {
         const char* viejo;

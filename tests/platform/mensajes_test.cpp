@@ -9,11 +9,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace plataforma;
@@ -154,6 +156,9 @@ TEST(MsgBox, TituloPredeterminadoDelPrograma) {
     dialogo.setWindowTitle(QStringLiteral("Seleccione un directorio"));
     QDialog suelto;  // as the progress window, which has no owner
     suelto.setWindowTitle(QStringLiteral("Cargando"));
+    QWidget sinTitulo;  // a main window with no caption
+    QDialog deSinTitulo(&sinTitulo);
+    deSinTitulo.setWindowTitle(QStringLiteral("Seleccione un directorio"));
     const struct {
         const char* caso;
         QList<QWidget*> visibles;  // the last one active
@@ -165,6 +170,11 @@ TEST(MsgBox, TituloPredeterminadoDelPrograma) {
         {"sobre un dialogo suyo", {&principal, &dialogo}, QString(), QStringLiteral("Instalación Orvo Módulos")},
         {"sobre un dialogo sin dueño", {&principal, &suelto}, QString(), QStringLiteral("Instalación Orvo Módulos")},
         {"solo un dialogo sin dueño", {&suelto}, QString(), QStringLiteral("Nombre visible")},
+        {"sobre una ventana sin título", {&sinTitulo}, QString(), QStringLiteral("Nombre visible")},
+        {"sobre un dialogo de una ventana sin título",
+         {&sinTitulo, &deSinTitulo},
+         QString(),
+         QStringLiteral("Nombre visible")},
         {"titulo propio",
          {&principal, &dialogo},
          QStringLiteral("Aviso al Operador"),
@@ -172,7 +182,8 @@ TEST(MsgBox, TituloPredeterminadoDelPrograma) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        for (QWidget* w : {&principal, static_cast<QWidget*>(&dialogo), static_cast<QWidget*>(&suelto)})
+        for (QWidget* w : {&principal, static_cast<QWidget*>(&dialogo), static_cast<QWidget*>(&suelto), &sinTitulo,
+                           static_cast<QWidget*>(&deSinTitulo)})
             w->setVisible(c.visibles.contains(w));
         if (!c.visibles.isEmpty()) {
             c.visibles.last()->activateWindow();
@@ -190,6 +201,38 @@ TEST(MsgBox, TituloPredeterminadoDelPrograma) {
         });
         EXPECT_EQ(InputBox(QStringLiteral("Clave"), c.titulo), std::nullopt);
         EXPECT_EQ(titulo, c.visto);
+    }
+}
+
+// The window system writes the title beside its buttons and cuts what does not fit: the box is
+// as wide as its title in bold with room for the bar's buttons, though never wider than the screen.
+TEST(MsgBox, TanAnchaComoSuTitulo) {
+    pruebas::CuadrosReales reales;  // the real boxes are what is tested
+    QFont negrita = QApplication::font();
+    negrita.setBold(true);
+    const QFontMetrics fm(negrita);
+    const int pantalla = QGuiApplication::primaryScreen()->availableGeometry().width();
+    const struct {
+        const char* caso;
+        QString titulo;
+    } casos[] = {
+        {"corto", QStringLiteral("Aviso")},
+        {"el de siempre", QStringLiteral("Aviso al Operador")},
+        {"largo", QStringLiteral("Actualización de la base de datos de la empresa - Aviso al Operador")},
+        {"más que la pantalla", QStringLiteral("Aviso al Operador ").repeated(20)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        int ancho = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            ancho = box->width();
+            box->findChild<QPushButton*>(QStringLiteral("Boton%1").arg(vbOK))->click();
+        });
+        EXPECT_EQ(MsgBox(QStringLiteral("Listo."), vbInformation, c.titulo), vbOK);
+        EXPECT_GE(ancho, std::min(fm.horizontalAdvance(c.titulo) + 3 * fm.height(), pantalla));
+        EXPECT_LE(ancho, pantalla);
     }
 }
 

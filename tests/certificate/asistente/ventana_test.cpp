@@ -4,16 +4,24 @@
 #include "configuracion.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <functional>
+#include <string>
+#include <utility>
 
 namespace {
 
 using Ventana = PruebaAsistente;
+
+std::string Medida(const QSize& s) { return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()).toStdString(); }
 
 TEST_F(Ventana, ControlesYTextos) {
     auto v = Abre();
@@ -136,6 +144,63 @@ TEST_F(Ventana, PasosDeAyudaComoSecuencia) {
         EXPECT_EQ(!Control<QLabel>(*v, "LblCerrarAyuda")->isHidden(), p.cerrar);
     }
     EXPECT_EQ(mensajes->textos(), QStringList({"Debe informar el CUIT", "Debe informar el CUIT"}));
+}
+
+// The window fits its contents when it first shows; after that the size the user gives it, and
+// the maximized state, stay through every help step, and what does not fit scrolls.
+TEST_F(Ventana, ElTamanoDelUsuarioSeMantieneEnCadaPaso) {
+    ASSERT_TRUE(pruebas::EscribeBytes(RutaConfiguracion(), "\r\n\r\n\r\n\r\n\r\n"));
+    auto asienta = [](QWidget& w) {
+        for (int pasada = 0; pasada < 3; ++pasada) {
+            w.layout()->activate();
+            QCoreApplication::processEvents();
+        }
+    };
+    const struct {
+        const char* caso;
+        bool maximizada;
+        QSize cambio;  // added to the fitted size otherwise
+    } casos[] = {{"maximizada", true, {}}, {"achicada", false, {-200, -150}}, {"agrandada", false, {0, 50}}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        auto v = Abre();
+        v->show();
+        asienta(*v);
+        const QSize ajustado = v->size();
+        if (c.maximizada) {
+            v->showMaximized();
+        } else {
+            v->resize(ajustado + c.cambio);
+        }
+        asienta(*v);
+        const QSize delUsuario = v->size();
+        if (c.maximizada) {
+            ASSERT_TRUE(v->isMaximized());
+            ASSERT_NE(delUsuario, ajustado);
+        } else {
+            ASSERT_EQ(Medida(delUsuario), Medida(ajustado + c.cambio));
+        }
+        const std::pair<const char*, std::function<void()>> pasos[] = {
+            {"Homologación", [&] { Control<QCheckBox>(*v, "ChkModo_1")->click(); }},
+            {"Listo!", [&] { Clic(*v, "LblListo"); }},
+            {"generación fallida", [&] { Clic(*v, "LblObtenerKey"); }},
+            {"Listo! otra vez", [&] { Clic(*v, "LblListo"); }},
+            {"Cerrar Ayuda", [&] { Clic(*v, "LblCerrarAyuda"); }},
+        };
+        for (const auto& [accion, hacer] : pasos) {
+            SCOPED_TRACE(accion);
+            hacer();
+            asienta(*v);
+            EXPECT_EQ(v->isMaximized(), c.maximizada);
+            EXPECT_EQ(Medida(v->size()), Medida(delUsuario));
+            // "Aceptar" stays whole in the window; the rest scrolls.
+            auto* aceptar = Control<QPushButton>(*v, "CmdAceptar");
+            EXPECT_TRUE(v->rect().contains(QRect(aceptar->mapTo(v.get(), QPoint(0, 0)), aceptar->size())));
+        }
+        if (!c.maximizada && c.cambio.height() < 0) {
+            EXPECT_GT(v->findChild<QScrollArea*>(QStringLiteral("AreaContenido"))->verticalScrollBar()->maximum(), 0);
+        }
+    }
 }
 
 TEST_F(Ventana, ExaminarLlenaLaCajaQueCorresponde) {

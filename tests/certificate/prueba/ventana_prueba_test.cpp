@@ -93,7 +93,8 @@ TEST_F(VentanaPruebaTest, DatosQueFaltanOQueNoSePuedenEnviar) {
         {"", "", "", "Debe informar el Punto de Venta dado de alta."},
         {"1", " --- ", "", "Debe informar el número de CUIT."},
         {"1", "20-12345678-6", "  ", "Debe informar la ruta del Certificado CRT obtenido."},
-        {"1", "20/12345678/6", "c.crt", "Debe informar el CUIT o CUIT Incorrecto"},
+        {"1", "20-12345678-5", "c.crt", "Debe informar el CUIT o CUIT Incorrecto"},
+        {"1", "20 12345678 6x", "c.crt", "Debe informar el CUIT o CUIT Incorrecto"},
         {"1", "2012345678", "c.crt", "Debe informar el CUIT o CUIT Incorrecto"},
         {"1", "2.0123456786E10", "c.crt", "Debe informar el CUIT o CUIT Incorrecto"},
         {"99999999999", "20123456786", "c.crt", "Debe informar el Punto de Venta dado de alta."},
@@ -142,6 +143,20 @@ TEST_F(VentanaPruebaTest, UsaLasDireccionesDelModoYNuncaLasCajas) {
     }
     // One client per click.
     EXPECT_EQ(creados_, 3);
+}
+
+// The CUIT forms that "Obtener privada.key y clave.csr" takes are taken here too.
+TEST_F(VentanaPruebaTest, ElCuitConSeparadoresLlegaComoOnceDigitos) {
+    for (const char* cuit : {"20 12345678 6", "20/12345678/6", "20-12345678-6", " 20 / 12345678 - 6 "}) {
+        SCOPED_TRACE(cuit);
+        pruebas::MensajesGrabados mensajes;
+        llamadas_.clear();
+        Llena(QStringLiteral("1"), QString::fromUtf8(cuit), QStringLiteral("c.crt"), QStringLiteral("k.key"));
+        Clic();
+        ASSERT_FALSE(llamadas_.isEmpty());
+        EXPECT_EQ(llamadas_[0], QStringLiteral("Cuit=20123456786"));
+        EXPECT_EQ(mensajes.textos(), QStringList{QStringLiteral("El Certificado CRT se valido correctamente!")});
+    }
 }
 
 TEST_F(VentanaPruebaTest, PuntoDeVentaRedondeadoAlParYClaveVaciaPasada) {

@@ -123,6 +123,9 @@ TEST_F(Fecha, SoloLosProveedoresDeSqlServerPreguntanLaFecha) {
         {"MSDASQL", "Driver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so;Server=srv", true},
         {"MSDASQL", "Driver=/opt/microsoft/msodbcsql18/lib64/libmsodbcsql-18.4.so.1.1;Server=srv", true},
         {"MSDASQL", "Driver={PostgreSQL Unicode};Server=srv;Database=base", false},
+        // The folders of a driver's path do not make it SQL Server's.
+        {"MSDASQL", "Driver=/opt/libtdsodbc/lib/psqlodbcw.so;Server=srv", false},
+        {"MSDASQL", "Driver=C:\\FreeTDS\\psqlodbc35w.dll;Server=srv", false},
         {"MSDASQL", "Driver={SQLite3};Database=/tmp/base.db", false},
         {"MSDASQL", "DSN=contable", false},
         {"MSDASQL", "Server=srv;Database=base", false},
