@@ -80,6 +80,7 @@ FrmDir::FrmDir(QWidget* padre) : QDialog(padre) {
     LblDir_ = new instalador::EtiquetaPartible(this);  // a long path breaks, the window stays
     LblDir_->setObjectName(QStringLiteral("LblDir"));
     LblDir_->setWordWrap(true);
+    LblDir_->setTextFormat(Qt::PlainText);  // a folder's name, never markup
     CmdAceptar_ = new QPushButton(QStringLiteral("&Aceptar"), this);
     CmdAceptar_->setObjectName(QStringLiteral("CmdAceptar"));
     CmdCancelar_ = new QPushButton(QStringLiteral("&Cancelar"), this);

@@ -7,9 +7,9 @@ class QTextLayout;
 
 namespace instalador {
 
-// Without word wrap it is a plain QLabel. With it, lines break between words and, where one
-// word does not fit, inside it; the label then asks for no more than about 80 characters of
-// width and needs no more than about 20 whatever the text.
+// For plain text. Without word wrap it is a plain QLabel. With it, lines break between words
+// and, where one word does not fit, inside it; the label then asks for no more than about 80
+// characters of width and needs no more than about 20 whatever the text.
 class EtiquetaPartible : public QLabel {
     Q_OBJECT
 public:
