@@ -70,6 +70,7 @@ Respaldo RespaldaModulo(const QString& carpetaHost, const QString& nombre, QStri
     if (dir.fd < 0) return falla(motivo);
     plataforma::ArchivoNuevo copia;
     if (!copia.abre(respaldo, int(st.st_mode & 0777), &motivo, dir.fd)) return falla(motivo);
+    const std::unique_ptr<char[]> bloque(new char[kBloque]);
     // Copied inside the kernel, as cp does: the data never pass through this process. Where
     // that is refused (another file system, an old kernel), fails, or copies nothing before the
     // end (a file system that does not copy this way), read and write go on from where it
@@ -80,7 +81,6 @@ Respaldo RespaldaModulo(const QString& carpetaHost, const QString& nombre, QStri
                               : ::copy_file_range(origen.fd, nullptr, copia.descriptor(), nullptr, kTramo, 0);
         if (n <= 0 && !(n < 0 && errno == EINTR)) break;
     }
-    const std::unique_ptr<char[]> bloque(new char[kBloque]);
     for (;;) {
         const ssize_t n = ::read(origen.fd, bloque.get(), kBloque);
         if (n < 0 && errno == EINTR) continue;
