@@ -1,6 +1,7 @@
 #include "installer/FrmDir.h"
 
 #include "installer/busqueda_raices.h"
+#include "installer/etiqueta_partible.h"
 #include "platform/rutas.h"
 
 #include <QComboBox>
@@ -76,9 +77,10 @@ FrmDir::FrmDir(QWidget* padre) : QDialog(padre) {
     Drive1_->setObjectName(QStringLiteral("Drive1"));
     Dir1_ = new DirList(this);
     Dir1_->setObjectName(QStringLiteral("Dir1"));
-    LblDir_ = new QLabel(this);
+    LblDir_ = new instalador::EtiquetaPartible(this);  // a long path breaks, the window stays
     LblDir_->setObjectName(QStringLiteral("LblDir"));
     LblDir_->setWordWrap(true);
+    LblDir_->setTextFormat(Qt::PlainText);  // a folder's name, never markup
     CmdAceptar_ = new QPushButton(QStringLiteral("&Aceptar"), this);
     CmdAceptar_->setObjectName(QStringLiteral("CmdAceptar"));
     CmdCancelar_ = new QPushButton(QStringLiteral("&Cancelar"), this);

@@ -6,6 +6,7 @@
 #include "foundation/common/utilidades.h"
 #include "installer/FrmDir.h"
 #include "installer/busqueda_raices.h"
+#include "installer/etiqueta_partible.h"
 #include "installer/respaldo_modulo.h"
 #include "platform/mensajes.h"
 #include "platform/ocupado.h"
@@ -51,7 +52,9 @@ constexpr auto kDescargaModulo = CFG_DESCARGA_OPENSSL;
 const QString kTextoError = QStringLiteral("Ocurrio un error al descargar el archivo.");
 
 QLabel* Etiqueta(const QString& nombre, const QString& texto, QWidget* padre, bool negrita = false) {
-    auto* l = new QLabel(texto, padre);
+    // A path in the text (a host folder, a failure's reason) breaks anywhere, never widening the
+    // window past the screen.
+    auto* l = new instalador::EtiquetaPartible(texto, padre);
     l->setObjectName(nombre);
     l->setWordWrap(true);
     l->setTextFormat(Qt::PlainText);

@@ -17,6 +17,10 @@ namespace instalador {
 namespace {
 const QString kCarpetaRespaldo = QStringLiteral("BCK_ACTUALIZACIONES");
 constexpr qint64 kBloque = 1024 * 1024;
+// Per call to the kernel's copy: a large module in a few calls.
+constexpr size_t kTramo = 64 * 1024 * 1024;
+
+CopiaEnNucleo gCopiaEnNucleo;
 
 QString Motivo(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
@@ -28,6 +32,8 @@ struct Descriptor {
     }
 };
 }  // namespace
+
+void FijaCopiaEnNucleo(CopiaEnNucleo copia) { gCopiaEnNucleo = std::move(copia); }
 
 Respaldo RespaldaModulo(const QString& carpetaHost, const QString& nombre, QString* rutaRespaldo, QString* error) {
     using plataforma::Ruta;
@@ -65,6 +71,16 @@ Respaldo RespaldaModulo(const QString& carpetaHost, const QString& nombre, QStri
     plataforma::ArchivoNuevo copia;
     if (!copia.abre(respaldo, int(st.st_mode & 0777), &motivo, dir.fd)) return falla(motivo);
     const std::unique_ptr<char[]> bloque(new char[kBloque]);
+    // Copied inside the kernel, as cp does: the data never pass through this process. Where
+    // that is refused (another file system, an old kernel), fails, or copies nothing before the
+    // end (a file system that does not copy this way), read and write go on from where it
+    // stopped: at the end they read nothing, and a real fault is named on the side that has it.
+    for (;;) {
+        const ssize_t n = gCopiaEnNucleo
+                              ? gCopiaEnNucleo(origen.fd, copia.descriptor(), kTramo)
+                              : ::copy_file_range(origen.fd, nullptr, copia.descriptor(), nullptr, kTramo, 0);
+        if (n <= 0 && !(n < 0 && errno == EINTR)) break;
+    }
     for (;;) {
         const ssize_t n = ::read(origen.fd, bloque.get(), kBloque);
         if (n < 0 && errno == EINTR) continue;

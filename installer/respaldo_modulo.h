@@ -3,6 +3,10 @@
 // that nothing others planted in that shared folder is read or written through.
 #include <QString>
 
+#include <functional>
+
+#include <sys/types.h>
+
 namespace instalador {
 
 enum class Respaldo {
@@ -18,5 +22,10 @@ enum class Respaldo {
 // the backup's path.
 Respaldo RespaldaModulo(const QString& carpetaHost, const QString& nombre, QString* rutaRespaldo,
                         QString* error = nullptr);
+
+// The kernel's copy between two open files at their offsets (copy_file_range): the bytes
+// copied, 0 at the end, -1 with errno. Tests replace it to refuse; empty restores.
+using CopiaEnNucleo = std::function<ssize_t(int origen, int destino, size_t largo)>;
+void FijaCopiaEnNucleo(CopiaEnNucleo copia);
 
 }  // namespace instalador

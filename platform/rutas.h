@@ -81,6 +81,8 @@ public:
     bool confirma(QString* error = nullptr);
     void descarta();
     bool abierto() const { return fd_ >= 0; }
+    // The open new file, for a copy the kernel makes into it; -1 when not open.
+    int descriptor() const { return fd_; }
     const QString& ruta() const { return ruta_; }
 
 private:

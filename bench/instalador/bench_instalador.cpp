@@ -21,6 +21,9 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // VmHWM (peak) and VmRSS (now) of this process, in KiB.
@@ -57,6 +60,14 @@ int main(int argc, char* argv[]) {
     if (!anterior.isEmpty() && !QFile::copy(anterior, modulo)) {
         std::fprintf(stderr, "no se pudo copiar %s\n", argv[3]);
         return 2;
+    }
+    // On disk before the clock starts, as the work by hand has it: the run flushes only what
+    // it writes.
+    for (const QString& r : {modulo, host}) {
+        const int fd = ::open(QFile::encodeName(r).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::fsync(fd);
+        ::close(fd);
     }
     plataforma::FijaCarpetaTemporal(tmp);
     qputenv("TEMP", tmp.toUtf8());

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QScreen>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -103,6 +104,30 @@ QStringList TextosQueNoCaben(QWidget& ventana, const std::function<void()>& mien
         if (falta.isEmpty()) falta = Tapado(w, &ventana);
         if (!falta.isEmpty()) problemas << QStringLiteral("%1 \"%2\": %3").arg(Nombre(w), texto, falta);
     }
+    return problemas;
+}
+
+QStringList TextosFueraDePantalla(const QWidget& ventana) {
+    const QScreen* pantalla = ventana.screen();
+    if (!pantalla) return {QStringLiteral("sin pantalla")};
+    const QRect libre = pantalla->availableGeometry();
+    QStringList problemas;
+    if (!libre.contains(ventana.frameGeometry()))
+        problemas << QStringLiteral("la ventana: %1+%2,%3")
+                         .arg(Medida(ventana.frameGeometry().size()))
+                         .arg(ventana.frameGeometry().x())
+                         .arg(ventana.frameGeometry().y());
+    for (const QWidget* w : ventana.findChildren<QWidget*>()) {
+        if (w->isWindow() || !w->isVisible() || TextoVisible(w).isEmpty()) continue;
+        const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+        if (!libre.contains(r))
+            problemas << QStringLiteral("%1 \"%2\": %3+%4,%5")
+                             .arg(Nombre(w), TextoVisible(w), Medida(r.size()))
+                             .arg(r.x())
+                             .arg(r.y());
+    }
+    if (!problemas.isEmpty())
+        problemas.prepend(QStringLiteral("fuera de %1+%2,%3:").arg(Medida(libre.size())).arg(libre.x()).arg(libre.y()));
     return problemas;
 }
 

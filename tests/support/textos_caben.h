@@ -15,6 +15,10 @@ QStringList TextosQueNoCaben(QWidget& ventana);
 // a failure): the window is shown and settled first, then `mientrasSeMuestra` sets them.
 QStringList TextosQueNoCaben(QWidget& ventana, const std::function<void()>& mientrasSeMuestra);
 
+// The window itself, then each visible text or button of it, that goes past its screen's free
+// area: the window grew past the screen and part of it cannot be seen. Empty when all is on it.
+QStringList TextosFueraDePantalla(const QWidget& ventana);
+
 // The desktop's font at `puntos` points for the windows made while it lives; the old one comes back after.
 class FuenteDeEscritorio {
 public:
