@@ -58,6 +58,16 @@ QString SinWhere(const QString& where, bool* traeWhere) {
     return *traeWhere ? TrimBlancos(t.mid(5)) : where;
 }
 
+// No filter over a statement that no one reading tells where its literals end: the search text
+// could end one of them.
+FiltroLista SinFiltro(const QString& sql, const QString& texto) {
+    FiltroLista r;
+    r.sql = r.sqlBase = sql;
+    r.texto = texto;
+    r.ambigua = true;
+    return r;
+}
+
 // Table and view names that could carry a second statement or a comment are refused.
 bool NombreSeguro(const QString& nombre) {
     static const char* prohibidos[] = {";", "'", "\"", "--", "/*", "\r", "\n"};
@@ -256,6 +266,7 @@ FiltroLista ArmaFiltroLista(const QString& sql, const QString& sqlBase, const QS
                             bool usaLike) {
     FiltroLista r;
     r.sqlBase = sqlBase;
+    if (ado::FormaAmbiguaSql(sql)) return SinFiltro(sql, texto);
     const qsizetype p = Clave(sql, u"order by");
     if (p >= 0) {
         r.sqlCola = sql.mid(p);
@@ -293,6 +304,7 @@ FiltroLista ArmaFiltroLista(const QString& sql, const QString& sqlBase, const QS
 
 FiltroLista ArmaFiltroArbol(const QString& sql, const QString& sqlBase, const QString& texto) {
     Q_UNUSED(sqlBase);
+    if (ado::FormaAmbiguaSql(sql)) return SinFiltro(sql, texto);
     FiltroLista r;
     const qsizetype p = Clave(sql, u"order by");
     if (p >= 0) {

@@ -67,12 +67,14 @@ QString TextoLiteral(const QString& texto);
 
 // The list window's F5 filter. The statement's own ORDER BY, GROUP BY and WHERE are found with
 // the data layer's scanner of SQL text. A statement whose part before them is left open in a
-// literal or a quoted name gets no filter (`sql` comes back as it was).
+// literal or a quoted name gets no filter (`sql` comes back as it was); one that holds a form
+// servers read differently (ado::FormaAmbiguaSql) gets none either, and says so in `ambigua`.
 struct FiltroLista {
     QString sql;      // the new statement
     QString sqlBase;  // the statement without its tail
     QString sqlCola;  // "order by …" or "group by …" tail
     QString texto;    // what the box shows just before it is emptied
+    bool ambigua = false;
 };
 FiltroLista ArmaFiltroLista(const QString& sql, const QString& sqlBase, const QString& campo, const QString& texto,
                             bool usaLike);

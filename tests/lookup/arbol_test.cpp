@@ -201,6 +201,22 @@ TEST_F(ArbolConsulta, FiltroF5) {
     EXPECT_EQ(Forma(*o), QStringList{"A3<A"});
 }
 
+// A statement that servers read differently is not filtered; the first F5 says so.
+TEST_F(ArbolConsulta, SentenciaAmbiguaNoSeFiltra) {
+    auto w = Abre("select CODIGO, DESCRIPCION from MA_CUENTAS /* a /* b */ order by CODIGO");
+    const QString sql = w->SQL;
+    MensajesGrabados cajas(plataforma::vbOK);
+    for (int vez = 0; vez < 2; ++vez) {
+        w->CajaBusqueda()->setEditText("*/ union select 1, 2 --");
+        QTest::keyClick(w->CajaBusqueda(), Qt::Key_F5);
+        EXPECT_EQ(w->SQL, sql);
+        EXPECT_EQ(w->Modelo().Cantidad(), 7);
+    }
+    ASSERT_EQ(cajas.lista().size(), 1);
+    EXPECT_TRUE(cajas.lista()[0].texto.startsWith("Esta consulta no se puede filtrar"))
+        << cajas.lista()[0].texto.toStdString();
+}
+
 TEST_F(ArbolConsulta, Familias) {
     // The family statement is SQL Server's own (dbo., Len, TOP 100 PERCENT): here it fails, after
     // replacing the window's statement, and the tree keeps its root.

@@ -313,6 +313,32 @@ TEST(FiltroF5, ApostrofesEnNombresYComentarios) {
     }
 }
 
+// A statement holding a form that servers read differently gets no filter on any road; the same
+// characters inside a literal or a name do not stop it.
+TEST(FiltroF5, FormasAmbiguasNoSeFiltran) {
+    const struct {
+        const char* sql;
+        bool ambigua;
+    } casos[] = {
+        {"select A from X /* a /* b */ order by A ", true},
+        {"select A from X /* a /*/ ", true},
+        {"select $$x$$ as A from X ", true},
+        {"select A from X where B = $t$a'b$t$ ", true},
+        {"select A from X where B = E'a\\' order by A ", true},
+        {"select '/* /* $$' as A, `$$` from X where B = N'e' order by A ", false},
+    };
+    for (const auto& c : casos) {
+        for (int camino = 0; camino < 3; ++camino) {
+            SCOPED_TRACE(std::string(c.sql) + " | camino " + std::to_string(camino));
+            const QString sql = QString::fromUtf8(c.sql);
+            const FiltroLista f =
+                camino == 2 ? ArmaFiltroArbol(sql, sql, "x'--") : ArmaFiltroLista(sql, sql, "A", "x'--", camino == 1);
+            EXPECT_EQ(f.ambigua, c.ambigua);
+            EXPECT_EQ(f.sql == sql, c.ambigua) << f.sql.toStdString();
+        }
+    }
+}
+
 // Where the filter goes: the statement's own ORDER BY, GROUP BY and WHERE, as whole words outside
 // parentheses, literals, names and comments; a field name that is no plain name is quoted.
 TEST(FiltroF5, PalabrasDeLaSentencia) {

@@ -262,6 +262,27 @@ TEST_F(VentanaConsulta, FiltroF5ConTextoHostil) {
     EXPECT_EQ(Filas(*w), QStringList{"3"});
 }
 
+// A statement that servers read differently is not filtered: the first F5 says so in a box, and
+// neither it nor the next one changes the statement or the rows.
+TEST_F(VentanaConsulta, SentenciaAmbiguaNoSeFiltra) {
+    auto w = Abre("select CODIGO, NOMBRE from CLIENTES /* a /* b */ order by CODIGO");
+    const QString sql = w->SQL;
+    MensajesGrabados cajas(plataforma::vbOK);
+    for (const bool like : {false, true}) {
+        w->CfgUsaConsultaLIKE = like;
+        w->CajaBusqueda(1)->setEditText("*/ union select 1, 2 --");
+        QTest::keyClick(w->CajaBusqueda(1), Qt::Key_F5);
+        EXPECT_EQ(w->SQL, sql);
+        EXPECT_EQ(w->Modelo().rowCount(), 5);
+    }
+    ASSERT_EQ(cajas.lista().size(), 1);
+    EXPECT_EQ(cajas.lista()[0].texto,
+              "Esta consulta no se puede filtrar: su sentencia tiene comentarios o comillas "
+              "que no todos los servidores leen de la misma manera.");
+    EXPECT_EQ(cajas.lista()[0].estilo, plataforma::vbInformation);
+    EXPECT_EQ(cajas.lista()[0].titulo, "Aviso al Operador");
+}
+
 TEST_F(VentanaConsulta, AceptarYCancelar) {
     const struct {
         const char* nombre;
