@@ -241,7 +241,8 @@ SalidaConsulta ArmaSentencia(const EntradaConsulta& e,
     return s;
 }
 
-bool OrdenaLaLista(const QString& sql) { return Clave(sql, u"order by") < 0; }
+// An ORDER BY at any depth (a sub-query's, an OVER's) gives the rows an order of the statement.
+bool OrdenaLaLista(const QString& sql) { return ado::BuscaClaveSql(sql, u"order by") < 0; }
 
 QString NombreCampoSql(const QString& campo) {
     bool simple = !campo.isEmpty() && !campo[0].isDigit();

@@ -53,8 +53,8 @@ SalidaConsulta ArmaSentencia(const EntradaConsulta& e,
                              const std::function<std::optional<MascaraConsulta>(const QString&)>& buscaMascara,
                              const std::function<std::optional<QStringList>(const QString&)>& camposDe);
 
-// Whether the list window sorts its rows itself: only when the statement has no ORDER BY of its
-// own (one inside a literal, a name, a comment or a sub-query does not count).
+// Whether the list window sorts its rows itself: only when the statement has no ORDER BY at any
+// depth (one inside a literal, a name or a comment does not count).
 bool OrdenaLaLista(const QString& sql);
 
 // A field name as the filter writes it: a plain name as it is, any other in brackets (in double

@@ -481,7 +481,8 @@ ALTER TABLE T ADD COLUMN X INTEGER;
     }
 }
 
-// An ORDER BY inside a literal or a name is not the statement's: the list still sorts itself.
+// An ORDER BY inside a literal, a name or a comment is not the statement's: the list still sorts
+// itself. One at any other depth (a sub-query, an OVER) turns the list's sorting off.
 TEST_F(ClaseConsulta, OrdenDeLaListaSoloPorElDeLaSentencia) {
     Lib_ClsCons3 k(Cfg({}));
     const struct {
@@ -492,6 +493,9 @@ TEST_F(ClaseConsulta, OrdenDeLaListaSoloPorElDeLaSentencia) {
         {"select CODIGO as [order by] from VT_CLIENTES", true},
         {"select CODIGO from VT_CLIENTES -- order by\n", true},
         {"select CODIGO from VT_CLIENTES ORDER  BY 1", false},
+        {"select CODIGO from (select CODIGO from VT_CLIENTES order by NOMBRE desc) X", false},
+        {"select CODIGO, row_number() over (order by NOMBRE) as N from VT_CLIENTES", false},
+        {"select CODIGO from VT_CLIENTES where CODIGO in (select CODIGO from T order by 1 limit 2)", false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.sql);
@@ -505,6 +509,14 @@ TEST_F(ClaseConsulta, OrdenDeLaListaSoloPorElDeLaSentencia) {
         k.ConsultaSearch(c.sql, cmps, "", cb, where);
         EXPECT_EQ(ordena, c.ordena);
     }
+    // The rows stay in the sub-query's order.
+    QStringList filas;
+    k.alMostrar = Elige(-1, &filas);
+    std::shared_ptr<QStringList> cmps;
+    QString cb, where;
+    k.ConsultaSearch("select CODIGO from (select CODIGO, NOMBRE from VT_CLIENTES order by NOMBRE desc) X", cmps, "", cb,
+                     where);
+    EXPECT_EQ(filas, (QStringList{"C3", "C2", "C1"}));
 }
 
 // Two F5 texts that would close the literal and add a second SELECT, over statements with an
