@@ -79,7 +79,7 @@ struct FiltroLista {
 FiltroLista ArmaFiltroLista(const QString& sql, const QString& sqlBase, const QString& campo, const QString& texto,
                             bool usaLike);
 
-// The tree window's F5 filter on Descripcion.
+// The tree window's F5 filter on Descripcion, put where the list's goes.
 FiltroLista ArmaFiltroArbol(const QString& sql, const QString& sqlBase, const QString& texto);
 
 }  // namespace consultas

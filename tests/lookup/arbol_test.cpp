@@ -199,6 +199,14 @@ TEST_F(ArbolConsulta, FiltroF5) {
     o->CajaBusqueda()->setEditText("O'N");
     o->CmbSearch_KeyDown(0, Qt::Key_F5);
     EXPECT_EQ(Forma(*o), QStringList{"A3<A"});
+    // Before the statement's GROUP BY, where it filters (after it, it would join the grouping).
+    auto g = Abre(
+        "select CODIGO, DESCRIPCION from MA_CUENTAS where CODIGO <> '2' group by CODIGO, DESCRIPCION "
+        "order by CODIGO");
+    g->CajaBusqueda()->setEditText("caja");
+    g->CmbSearch_KeyDown(0, Qt::Key_F5);
+    EXPECT_EQ(Forma(*g), (QStringList{"A101<A", "A1011<A101"}));
+    EXPECT_TRUE(cajas.lista().isEmpty()) << cajas.textos().join("|").toStdString();
 }
 
 // A statement that servers read differently is not filtered; the first F5 says so.
