@@ -397,6 +397,8 @@ TEST(FiltroF5, PalabrasDeLaSentencia) {
          "select A as [d'ser] from X  where [d'ser] like 'b%' "},
         {"campo con blanco y corchete", "select A from X ", "a ]b", "select A from X  where \"a ]b\" like 'b%' "},
         {"campo con comillas", "select A from X ", "a\"b", "select A from X  where [a\"b] like 'b%' "},
+        // A name that begins with a digit would read as a number.
+        {"campo que empieza con digito", "select A from X ", "2do", "select A from X  where [2do] like 'b%' "},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
