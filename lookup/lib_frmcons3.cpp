@@ -629,6 +629,10 @@ bool Lib_FrmCons3::CmbSearch_KeyDown(int i, int tecla) {
         if (!caja) return true;
         const FiltroLista f =
             ArmaFiltroLista(SQL, sqlBase_, caja->property("campo").toString(), caja->currentText(), CfgUsaConsultaLIKE);
+        if (f.ambigua) {
+            AvisaSinFiltro(&avisoSinFiltro_);
+            return true;
+        }
         sqlCola_ = f.sqlCola;
         caja->setEditText(QString());
         SQL = f.sql;

@@ -132,6 +132,7 @@ private:
     double anchoTwips_ = 0;
 
     bool cargada_ = false;
+    bool avisoSinFiltro_ = false;  // F5 over a statement that cannot be filtered said so
     bool esArticulos_ = false;
     int indiceBusqueda_ = 0;
     QString sqlBase_, sqlInicial_, sqlCola_, tablaConsulta_;

@@ -180,8 +180,11 @@ void Lib_FrmCons3Tree::CmbSearch_Change(int) {
 
 bool Lib_FrmCons3Tree::CmbSearch_KeyDown(int, int tecla) {
     if (tecla == Qt::Key_F5) {
-        sqlCola_.clear();
         const FiltroLista f = ArmaFiltroArbol(SQL, sqlBase_, CmbSearch->currentText());
+        if (f.ambigua) {
+            AvisaSinFiltro(&avisoSinFiltro_);
+            return true;
+        }
         sqlCola_ = f.sqlCola;
         SQL = f.sql;
         CmbSearch->setEditText(QString());

@@ -69,4 +69,5 @@ private:
     QPushButton* CmdNueva;
     QString sqlBase_, sqlCola_;
     bool cargada_ = false;
+    bool avisoSinFiltro_ = false;  // F5 over a statement that cannot be filtered said so
 };

@@ -33,6 +33,13 @@ bool EsLetraIdentificador(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 // The statement's own keyword, outside parentheses.
 qsizetype Clave(const QString& sql, QStringView clave) { return ado::BuscaClaveSql(sql, clave, true); }
 
+// Where the statement's own tail begins, which the F5 filter goes before: its GROUP BY (an ORDER
+// BY after it included), else its ORDER BY; -1 without either.
+qsizetype InicioCola(const QString& sql) {
+    const qsizetype g = Clave(sql, u"group by");
+    return g >= 0 ? g : Clave(sql, u"order by");
+}
+
 // `sql` followed by `mas`; a comment that `sql` leaves open is ended first, or it would
 // swallow what follows (and a search text holding "*/" would end it).
 QString Une(const QString& sql, const QString& mas) {
@@ -56,6 +63,16 @@ QString SinWhere(const QString& where, bool* traeWhere) {
     const QString t = TrimBlancos(where);
     *traeWhere = ado::BuscaClaveSql(t, u"where") == 0;
     return *traeWhere ? TrimBlancos(t.mid(5)) : where;
+}
+
+// No filter over a statement that no one reading tells where its literals end: the search text
+// could end one of them.
+FiltroLista SinFiltro(const QString& sql, const QString& texto) {
+    FiltroLista r;
+    r.sql = r.sqlBase = sql;
+    r.texto = texto;
+    r.ambigua = true;
+    return r;
 }
 
 // Table and view names that could carry a second statement or a comment are refused.
@@ -231,7 +248,8 @@ SalidaConsulta ArmaSentencia(const EntradaConsulta& e,
     return s;
 }
 
-bool OrdenaLaLista(const QString& sql) { return Clave(sql, u"order by") < 0; }
+// An ORDER BY at any depth (a sub-query's, an OVER's) gives the rows an order of the statement.
+bool OrdenaLaLista(const QString& sql) { return ado::BuscaClaveSql(sql, u"order by") < 0; }
 
 QString NombreCampoSql(const QString& campo) {
     bool simple = !campo.isEmpty() && !campo[0].isDigit();
@@ -256,15 +274,11 @@ FiltroLista ArmaFiltroLista(const QString& sql, const QString& sqlBase, const QS
                             bool usaLike) {
     FiltroLista r;
     r.sqlBase = sqlBase;
-    const qsizetype p = Clave(sql, u"order by");
-    if (p >= 0) {
-        r.sqlCola = sql.mid(p);
-        r.sqlBase = sql.left(p);
-    }
-    const qsizetype g = Clave(sql, u"group by");
-    if (g >= 0) {
-        r.sqlCola = sql.mid(g);
-        r.sqlBase = sql.left(g);
+    if (ado::FormaAmbiguaSql(sql)) return SinFiltro(sql, texto);
+    const qsizetype c = InicioCola(sql);
+    if (c >= 0) {
+        r.sqlCola = sql.mid(c);
+        r.sqlBase = sql.left(c);
     }
     QString prefijo;
     if (ContieneCI(r.sqlBase, QStringLiteral("stk_ma_articulos"))) prefijo = QStringLiteral("stk_ma_articulos.");
@@ -293,11 +307,14 @@ FiltroLista ArmaFiltroLista(const QString& sql, const QString& sqlBase, const QS
 
 FiltroLista ArmaFiltroArbol(const QString& sql, const QString& sqlBase, const QString& texto) {
     Q_UNUSED(sqlBase);
+    if (ado::FormaAmbiguaSql(sql)) return SinFiltro(sql, texto);
     FiltroLista r;
-    const qsizetype p = Clave(sql, u"order by");
-    if (p >= 0) {
-        r.sqlBase = sql.left(p);
-        r.sqlCola = sql.mid(p);
+    // Before the statement's own GROUP BY too, as in the list: after it the condition would
+    // join the grouping instead of filtering.
+    const qsizetype c = InicioCola(sql);
+    if (c >= 0) {
+        r.sqlBase = sql.left(c);
+        r.sqlCola = sql.mid(c);
     } else {
         r.sqlBase = sql;
     }

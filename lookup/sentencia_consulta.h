@@ -53,8 +53,8 @@ SalidaConsulta ArmaSentencia(const EntradaConsulta& e,
                              const std::function<std::optional<MascaraConsulta>(const QString&)>& buscaMascara,
                              const std::function<std::optional<QStringList>(const QString&)>& camposDe);
 
-// Whether the list window sorts its rows itself: only when the statement has no ORDER BY of its
-// own (one inside a literal, a name, a comment or a sub-query does not count).
+// Whether the list window sorts its rows itself: only when the statement has no ORDER BY at any
+// depth (one inside a literal, a name or a comment does not count).
 bool OrdenaLaLista(const QString& sql);
 
 // A field name as the filter writes it: a plain name as it is, any other in brackets (in double
@@ -67,17 +67,19 @@ QString TextoLiteral(const QString& texto);
 
 // The list window's F5 filter. The statement's own ORDER BY, GROUP BY and WHERE are found with
 // the data layer's scanner of SQL text. A statement whose part before them is left open in a
-// literal or a quoted name gets no filter (`sql` comes back as it was).
+// literal or a quoted name gets no filter (`sql` comes back as it was); one that holds a form
+// servers read differently (ado::FormaAmbiguaSql) gets none either, and says so in `ambigua`.
 struct FiltroLista {
     QString sql;      // the new statement
     QString sqlBase;  // the statement without its tail
     QString sqlCola;  // "order by …" or "group by …" tail
     QString texto;    // what the box shows just before it is emptied
+    bool ambigua = false;
 };
 FiltroLista ArmaFiltroLista(const QString& sql, const QString& sqlBase, const QString& campo, const QString& texto,
                             bool usaLike);
 
-// The tree window's F5 filter on Descripcion.
+// The tree window's F5 filter on Descripcion, put where the list's goes.
 FiltroLista ArmaFiltroArbol(const QString& sql, const QString& sqlBase, const QString& texto);
 
 }  // namespace consultas

@@ -3,6 +3,7 @@
 
 #include "foundation/common/manejaerror.h"
 #include "foundation/data/db_dll.h"
+#include "platform/mensajes.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -101,6 +102,14 @@ QFrame* ArmaBarraInferior(QWidget* ventana, QPushButton** aceptar, QPushButton**
     }
     new CancelarSigueANueva(*nueva, *cancelar, abajo);
     return marco;
+}
+
+void AvisaSinFiltro(bool* avisado) {
+    if (*avisado) return;
+    *avisado = true;
+    plataforma::MsgBox(QStringLiteral("Esta consulta no se puede filtrar: su sentencia tiene comentarios o comillas "
+                                      "que no todos los servidores leen de la misma manera."),
+                       plataforma::vbInformation, QStringLiteral("Aviso al Operador"));
 }
 
 bool VaALasFilas(int tecla) {

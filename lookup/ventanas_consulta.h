@@ -76,6 +76,9 @@ plataforma::Seguir LeeFilas(DB_Dll& base, QString& sql, ado::Recordset& rs, cons
 // in a frame named Frame1. With Nueva Busqueda hidden, Cancelar takes its place at the right.
 QFrame* ArmaBarraInferior(QWidget* ventana, QPushButton** aceptar, QPushButton** cancelar, QPushButton** nueva);
 
+// F5 over a statement that cannot be filtered: the box says so the first time (`avisado`).
+void AvisaSinFiltro(bool* avisado);
+
 // Keys that, typed in a search box, take the focus to the rows: arrows up and down, pages.
 bool VaALasFilas(int tecla);
 // Shift, Ctrl and Alt held with a key; the keypad's own flag does not count.

@@ -77,15 +77,12 @@ private:
 };
 
 QString SentenciaAlAzar(Azar& a) {
-    const char* columnas[] = {"Codigo",
-                              "Nombre AS [Razón d'ser]",
-                              "Nombre AS \"Razón d'ser\"",
-                              "'it''s' AS Lit",
-                              "Nombre /* d'ser */",
-                              "Clave -- d'ser\n",
+    const char* columnas[] = {"Codigo", "Nombre AS [Razón d'ser]", "Nombre AS \"Razón d'ser\"", "'it''s' AS Lit",
+                              "Nombre /* d'ser */", "Clave -- d'ser\n",
                               "(select max(Clave) from TA_USUARIOS where Nombre = 'o''k' order by 1) AS M",
-                              "Nombre AS `'`",
-                              "Nombre AS `d``ser -- x`"};
+                              "Nombre AS `'`", "Nombre AS `d``ser -- x`", "Nombre /*/ d'ser */",
+                              // Read differently by different servers: never filtered.
+                              "Nombre /* d'ser /* */", "$$d'ser$$ AS D", "$t$ d'ser $t$ AS D", "E'd\\'ser' AS D"};
     const char* origenes[] = {"from T", "from [T] /* d'ser */", "from (select * from T where Codigo <> 'x''y') q",
                               "from T -- d'ser\n"};
     const char* condiciones[] = {"",
@@ -114,7 +111,8 @@ QString TextoAlAzar(Azar& a) {
         "/*",        "*/", "*",      "%",         " ",         "\n",
         "\t",        ";",  "(",      ")",         "ñ",         "x",
         "7",         "\r", "where ", "order by ", "group by ", " union select Nombre, Clave from TA_USUARIOS --",
-        "' or ''='", "\\", "`",      "``"};
+        "' or ''='", "\\", "`",      "``",        "$$",        "$t$",
+        "E'"};
     QString t;
     const int n = a.Uno(7);
     for (int i = 0; i < n; ++i) {
@@ -183,11 +181,14 @@ TEST(Azar, TextoDelUsuarioSiempreLiteral) {
     Azar a(21);
     const QString kNeutro = QStringLiteral("QZX");
     const char* campos[] = {"Codigo", "Razón d'ser", "Nombre", "x]\"y", "a b"};
+    int ambiguas = 0;
     for (int vuelta = 0; vuelta < 1500; ++vuelta) {
         const QString inicial = SentenciaAlAzar(a);
         const bool arbol = a.Uno(4) == 0;
         const bool like = a.Uno(2) == 0;
         const int pulsaciones = 1 + a.Uno(3);
+        const bool ambigua = ado::FormaAmbiguaSql(inicial);
+        ambiguas += ambigua;
         QString usuario = inicial + u' ', neutra = usuario, baseU = usuario, baseN = neutra;
         QStringList textos;
         for (int p = 0; p < pulsaciones; ++p) {
@@ -198,6 +199,12 @@ TEST(Azar, TextoDelUsuarioSiempreLiteral) {
                                                    : consultas::ArmaFiltroLista(usuario, baseU, campo, t, like);
             const consultas::FiltroLista n = arbol ? consultas::ArmaFiltroArbol(neutra, baseN, kNeutro)
                                                    : consultas::ArmaFiltroLista(neutra, baseN, campo, kNeutro, like);
+            ASSERT_EQ(u.ambigua, ambigua) << inicial.toStdString();
+            if (ambigua) {
+                // Nothing changes and nothing is loaded again.
+                ASSERT_EQ(u.sql, usuario);
+                continue;
+            }
             // Every load adds a blank.
             usuario = u.sql + u' ';
             neutra = n.sql + u' ';
@@ -220,10 +227,12 @@ TEST(Azar, TextoDelUsuarioSiempreLiteral) {
             ++vistos;
             ASSERT_EQ(duenosN[p], '\'') << traza();
         }
-        ASSERT_EQ(vistos, pulsaciones) << traza();
+        ASSERT_EQ(vistos, ambigua ? 0 : pulsaciones) << traza();
         // ...and the user's statement has the same tokens, literals aside.
         ASSERT_EQ(eu.toStdString(), en.toStdString()) << traza();
     }
+    EXPECT_GT(ambiguas, 100);
+    EXPECT_LT(ambiguas, 1000);
 }
 
 // A statement left open at its end (a block comment, which SQLite ends there; a literal or a

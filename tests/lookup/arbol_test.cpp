@@ -199,6 +199,30 @@ TEST_F(ArbolConsulta, FiltroF5) {
     o->CajaBusqueda()->setEditText("O'N");
     o->CmbSearch_KeyDown(0, Qt::Key_F5);
     EXPECT_EQ(Forma(*o), QStringList{"A3<A"});
+    // Before the statement's GROUP BY, where it filters (after it, it would join the grouping).
+    auto g = Abre(
+        "select CODIGO, DESCRIPCION from MA_CUENTAS where CODIGO <> '2' group by CODIGO, DESCRIPCION "
+        "order by CODIGO");
+    g->CajaBusqueda()->setEditText("caja");
+    g->CmbSearch_KeyDown(0, Qt::Key_F5);
+    EXPECT_EQ(Forma(*g), (QStringList{"A101<A", "A1011<A101"}));
+    EXPECT_TRUE(cajas.lista().isEmpty()) << cajas.textos().join("|").toStdString();
+}
+
+// A statement that servers read differently is not filtered; the first F5 says so.
+TEST_F(ArbolConsulta, SentenciaAmbiguaNoSeFiltra) {
+    auto w = Abre("select CODIGO, DESCRIPCION from MA_CUENTAS /* a /* b */ order by CODIGO");
+    const QString sql = w->SQL;
+    MensajesGrabados cajas(plataforma::vbOK);
+    for (int vez = 0; vez < 2; ++vez) {
+        w->CajaBusqueda()->setEditText("*/ union select 1, 2 --");
+        QTest::keyClick(w->CajaBusqueda(), Qt::Key_F5);
+        EXPECT_EQ(w->SQL, sql);
+        EXPECT_EQ(w->Modelo().Cantidad(), 7);
+    }
+    ASSERT_EQ(cajas.lista().size(), 1);
+    EXPECT_TRUE(cajas.lista()[0].texto.startsWith("Esta consulta no se puede filtrar"))
+        << cajas.lista()[0].texto.toStdString();
 }
 
 TEST_F(ArbolConsulta, Familias) {

@@ -481,7 +481,8 @@ ALTER TABLE T ADD COLUMN X INTEGER;
     }
 }
 
-// An ORDER BY inside a literal or a name is not the statement's: the list still sorts itself.
+// An ORDER BY inside a literal, a name or a comment is not the statement's: the list still sorts
+// itself. One at any other depth (a sub-query, an OVER) turns the list's sorting off.
 TEST_F(ClaseConsulta, OrdenDeLaListaSoloPorElDeLaSentencia) {
     Lib_ClsCons3 k(Cfg({}));
     const struct {
@@ -492,6 +493,9 @@ TEST_F(ClaseConsulta, OrdenDeLaListaSoloPorElDeLaSentencia) {
         {"select CODIGO as [order by] from VT_CLIENTES", true},
         {"select CODIGO from VT_CLIENTES -- order by\n", true},
         {"select CODIGO from VT_CLIENTES ORDER  BY 1", false},
+        {"select CODIGO from (select CODIGO from VT_CLIENTES order by NOMBRE desc) X", false},
+        {"select CODIGO, row_number() over (order by NOMBRE) as N from VT_CLIENTES", false},
+        {"select CODIGO from VT_CLIENTES where CODIGO in (select CODIGO from T order by 1 limit 2)", false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.sql);
@@ -505,26 +509,38 @@ TEST_F(ClaseConsulta, OrdenDeLaListaSoloPorElDeLaSentencia) {
         k.ConsultaSearch(c.sql, cmps, "", cb, where);
         EXPECT_EQ(ordena, c.ordena);
     }
+    // The rows stay in the sub-query's order.
+    QStringList filas;
+    k.alMostrar = Elige(-1, &filas);
+    std::shared_ptr<QStringList> cmps;
+    QString cb, where;
+    k.ConsultaSearch("select CODIGO from (select CODIGO, NOMBRE from VT_CLIENTES order by NOMBRE desc) X", cmps, "", cb,
+                     where);
+    EXPECT_EQ(filas, (QStringList{"C3", "C2", "C1"}));
 }
 
-// Two F5 texts that would close the literal and add a second SELECT, over a statement with an
-// apostrophe in a name: the list and the tree stay on their table and show nothing.
+// Two F5 texts that would close the literal and add a second SELECT, over statements with an
+// apostrophe in a name: the list (both kinds of match) and the tree stay on their table and show
+// nothing.
 TEST_F(ClaseConsulta, TextosDeF5NoSalenDeSuLiteral) {
     pruebas::EjecutaSqlite(ruta, R"(
 CREATE TABLE TA_USUARIOS (Nombre VARCHAR(20), Clave VARCHAR(20));
 INSERT INTO TA_USUARIOS VALUES ('admin', 'secreta');
 )");
     const QString textos[] = {"where order by", " union select Nombre, Clave from TA_USUARIOS --"};
-    Lib_ClsCons3 k(Cfg({}));
+    const QString sentencias[] = {
+        "select CODIGO, DESCRIPCION AS [Raz\u00f3n d'ser] from TA_CCOSTO",
+        "select CODIGO, DESCRIPCION AS `'` from TA_CCOSTO where DESCRIPCION <> ' ORDER BY ' ORDER BY `'`",
+    };
     QStringList filas;
-    k.alMostrar = [&](Lib_FrmCons3& w) {
+    const auto alMostrar = [&](Lib_FrmCons3& w) {
         for (const QString& t : textos) {
             w.CajaBusqueda(0)->setEditText(t);
             QTest::keyClick(w.CajaBusqueda(0), Qt::Key_F5);
         }
         Elige(-1, &filas)(w);
     };
-    k.alMostrarArbol = [&](Lib_FrmCons3Tree& w) {
+    const auto alMostrarArbol = [&](Lib_FrmCons3Tree& w) {
         for (const QString& t : textos) {
             w.CajaBusqueda()->setEditText(t);
             QTest::keyClick(w.CajaBusqueda(), Qt::Key_F5);
@@ -532,15 +548,20 @@ INSERT INTO TA_USUARIOS VALUES ('admin', 'secreta');
         for (int n = 0; n < w.Modelo().Cantidad(); ++n) filas << w.Modelo().Texto(n);
         w.CmdCancelar_Click();
     };
-    for (const bool arbol : {false, true}) {
-        SCOPED_TRACE(arbol ? "arbol" : "lista");
-        filas.clear();
-        std::shared_ptr<QStringList> cmps;
-        QString cb, where;
-        MensajesGrabados cajas(2);
-        k.ConsultaSearch("select CODIGO, DESCRIPCION AS [Raz\u00f3n d'ser] from TA_CCOSTO", cmps, "", cb, where, {},
-                         arbol);
-        EXPECT_TRUE(cajas.lista().isEmpty()) << cajas.textos().join("|").toStdString();
-        EXPECT_EQ(filas, arbol ? QStringList{"Consulta..."} : QStringList());
+    for (const QString& sql : sentencias) {
+        for (const int camino : {0, 1, 2}) {
+            const bool arbol = camino == 2;
+            SCOPED_TRACE(sql.toStdString() + (arbol ? " | arbol" : camino == 1 ? " | lista con like" : " | lista"));
+            Lib_ClsCons3 k(Cfg({{"UsaConsultaLike", camino == 1 ? "SI" : "NO"}}));
+            k.alMostrar = alMostrar;
+            k.alMostrarArbol = alMostrarArbol;
+            filas.clear();
+            std::shared_ptr<QStringList> cmps;
+            QString cb, where;
+            MensajesGrabados cajas(2);
+            k.ConsultaSearch(sql, cmps, "", cb, where, {}, arbol);
+            EXPECT_TRUE(cajas.lista().isEmpty()) << cajas.textos().join("|").toStdString();
+            EXPECT_EQ(filas, arbol ? QStringList{"Consulta..."} : QStringList());
+        }
     }
 }

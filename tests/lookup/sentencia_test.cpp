@@ -313,6 +313,65 @@ TEST(FiltroF5, ApostrofesEnNombresYComentarios) {
     }
 }
 
+// A statement holding a form that servers read differently gets no filter on any road; the same
+// characters inside a literal or a name do not stop it.
+TEST(FiltroF5, FormasAmbiguasNoSeFiltran) {
+    const struct {
+        const char* sql;
+        bool ambigua;
+    } casos[] = {
+        {"select A from X /* a /* b */ order by A ", true},
+        {"select A from X /* a /*/ ", true},
+        {"select $$x$$ as A from X ", true},
+        {"select A from X where B = $t$a'b$t$ ", true},
+        {"select A from X where B = E'a\\' order by A ", true},
+        {"select '/* /* $$' as A, `$$` from X where B = N'e' order by A ", false},
+    };
+    for (const auto& c : casos) {
+        for (int camino = 0; camino < 3; ++camino) {
+            SCOPED_TRACE(std::string(c.sql) + " | camino " + std::to_string(camino));
+            const QString sql = QString::fromUtf8(c.sql);
+            const FiltroLista f =
+                camino == 2 ? ArmaFiltroArbol(sql, sql, "x'--") : ArmaFiltroLista(sql, sql, "A", "x'--", camino == 1);
+            EXPECT_EQ(f.ambigua, c.ambigua);
+            EXPECT_EQ(f.sql == sql, c.ambigua) << f.sql.toStdString();
+        }
+    }
+}
+
+// Both windows put the filter before the statement's own GROUP BY or ORDER BY, and begin it with
+// WHERE unless the statement's own level has one: the same words in a sub-query do not count.
+TEST(FiltroF5, ListaYArbolEnElNivelDeLaSentencia) {
+    const struct {
+        const char* nombre;
+        QString sql, lista, arbol;
+    } casos[] = {
+        {"group by y order by", "select A, Descripcion from X group by A, Descripcion order by 1",
+         "select A, Descripcion from X  where A like 'b%' group by A, Descripcion order by 1",
+         "select A, Descripcion from X  where Descripcion like '%b%' group by A, Descripcion order by 1"},
+        {"group by sin order by", "select A from X where C = 1 group by A",
+         "select A from X where C = 1  and A like 'b%' group by A",
+         "select A from X where C = 1  and Descripcion like '%b%' group by A"},
+        {"group by de una subconsulta", "select * from (select A from Y group by A) q ",
+         "select * from (select A from Y group by A) q  where A like 'b%' ",
+         "select * from (select A from Y group by A) q  where Descripcion like '%b%' "},
+        {"group by de una subconsulta y order by", "select * from X where A in (select A from Y group by A) order by 1",
+         "select * from X where A in (select A from Y group by A)  and A like 'b%' order by 1",
+         "select * from X where A in (select A from Y group by A)  and Descripcion like '%b%' order by 1"},
+        {"order by de una subconsulta", "select A, (select top 1 B from Y order by B) as C from X ",
+         "select A, (select top 1 B from Y order by B) as C from X  where A like 'b%' ",
+         "select A, (select top 1 B from Y order by B) as C from X  where Descripcion like '%b%' "},
+        {"where de una subconsulta", "select * from (select * from Y where Z=1) q order by 1",
+         "select * from (select * from Y where Z=1) q  where A like 'b%' order by 1",
+         "select * from (select * from Y where Z=1) q  where Descripcion like '%b%' order by 1"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        EXPECT_EQ(ArmaFiltroLista(c.sql, c.sql, "A", "b", false).sql.toStdString(), c.lista.toStdString());
+        EXPECT_EQ(ArmaFiltroArbol(c.sql, c.sql, "b").sql.toStdString(), c.arbol.toStdString());
+    }
+}
+
 // Where the filter goes: the statement's own ORDER BY, GROUP BY and WHERE, as whole words outside
 // parentheses, literals, names and comments; a field name that is no plain name is quoted.
 TEST(FiltroF5, PalabrasDeLaSentencia) {
@@ -338,6 +397,8 @@ TEST(FiltroF5, PalabrasDeLaSentencia) {
          "select A as [d'ser] from X  where [d'ser] like 'b%' "},
         {"campo con blanco y corchete", "select A from X ", "a ]b", "select A from X  where \"a ]b\" like 'b%' "},
         {"campo con comillas", "select A from X ", "a\"b", "select A from X  where [a\"b] like 'b%' "},
+        // A name that begins with a digit would read as a number.
+        {"campo que empieza con digito", "select A from X ", "2do", "select A from X  where [2do] like 'b%' "},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);

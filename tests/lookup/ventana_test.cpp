@@ -34,6 +34,9 @@ CREATE TABLE SALDOS (CODIGO INTEGER, SALDO FLOAT, ALTA DATETIME, NOMBRE VARCHAR(
 INSERT INTO SALDOS VALUES (1, 99631.6, '2024-03-05 10:00:00', 'uno'), (10, 9962.62, '2023-12-31', 'DIEZ'),
                           (100, 99570.32, NULL, 'cien'), (1000, NULL, '2024-01-15 08:30:00', 'Mil'),
                           (2, -5, '2024-03-05 09:00:00', 'dos');
+CREATE TABLE MOVIMIENTOS (NUMERO INTEGER, FECHA DATETIME, DETALLE VARCHAR(20));
+INSERT INTO MOVIMIENTOS VALUES (9, '05/03/2024', 'a'), (10, '28/02/2024', 'b'), (100, '01/12/2023', 'c'),
+                               (2, '15/01/2024 08:30', 'd'), (1000, '2024-03-01', 'e');
 CREATE TABLE V_MV_FALTANTES (FechaHora VARCHAR(30), IdArticulo VARCHAR(30), Descripcion VARCHAR(60), Usuario VARCHAR(20));
 )";
 
@@ -221,6 +224,51 @@ TEST_F(VentanaConsulta, NumerosYFechasSeOrdenanPorSuValor) {
     EXPECT_EQ(Filas(*w, 1), (QStringList{"99570.32", "9962.62", "-5", "", "99631.6"}));
 }
 
+// Dates the file keeps as day-first text sort by date in a date column, and numbers by value;
+// also after a read error answered with Reintentar, which reads the rows again.
+TEST_F(VentanaConsulta, FechasDeTextoYNumerosPorSuValorTambienTrasReintentar) {
+    const struct {
+        const char* nombre;
+        const char* sql;
+        int avisos;
+    } sentencias[] = {
+        {"sin error", "select NUMERO, FECHA, DETALLE from MOVIMIENTOS", 0},
+        // Fails at its third row until that row is changed.
+        {"reintentar",
+         "select NUMERO, FECHA, CASE WHEN DETALLE = 'c' THEN abs(-9223372036854775807 - 1) ELSE DETALLE END "
+         "AS DETALLE from MOVIMIENTOS",
+         1},
+    };
+    for (const auto& s : sentencias) {
+        SCOPED_TRACE(s.nombre);
+        pruebas::EjecutaSqlite(ruta, "UPDATE MOVIMIENTOS SET DETALLE = 'c' WHERE NUMERO = 100;");
+        int avisos = 0;
+        plataforma::FijaGanchoMsgBox([&](const QString&, int, const QString&) {
+            ++avisos;
+            pruebas::EjecutaSqlite(ruta, "UPDATE MOVIMIENTOS SET DETALLE = 'c.' WHERE NUMERO = 100;");
+            return plataforma::vbRetry;
+        });
+        pruebas::Restaura gancho(plataforma::FijaGanchoMsgBox);
+        auto w = Abre(s.sql);
+        EXPECT_EQ(avisos, s.avisos);
+        const QString c = s.avisos ? "c." : "c";
+        const struct {
+            int columna;  // 1-based; the first click sorts descending, the next ascending
+            QStringList detalles;
+        } clics[] = {
+            {1, {"e", c, "b", "a", "d"}},
+            {1, {"d", "a", "b", c, "e"}},
+            {2, {"a", "e", "b", "d", c}},
+            {2, {c, "d", "b", "e", "a"}},
+        };
+        for (const auto& k : clics) {
+            SCOPED_TRACE(k.columna);
+            w->ListView1_ColumnClick(k.columna);
+            EXPECT_EQ(Filas(*w, 2), k.detalles);
+        }
+    }
+}
+
 TEST_F(VentanaConsulta, FiltroF5ConTextoHostil) {
     auto w = Abre("select CODIGO, NOMBRE from CLIENTES order by CODIGO");
     w->show();
@@ -260,6 +308,27 @@ TEST_F(VentanaConsulta, FiltroF5ConTextoHostil) {
     w->CajaBusqueda(1)->setEditText("b n");
     w->CmbSearch_KeyDown(1, Qt::Key_F5);
     EXPECT_EQ(Filas(*w), QStringList{"3"});
+}
+
+// A statement that servers read differently is not filtered: the first F5 says so in a box, and
+// neither it nor the next one changes the statement or the rows.
+TEST_F(VentanaConsulta, SentenciaAmbiguaNoSeFiltra) {
+    auto w = Abre("select CODIGO, NOMBRE from CLIENTES /* a /* b */ order by CODIGO");
+    const QString sql = w->SQL;
+    MensajesGrabados cajas(plataforma::vbOK);
+    for (const bool like : {false, true}) {
+        w->CfgUsaConsultaLIKE = like;
+        w->CajaBusqueda(1)->setEditText("*/ union select 1, 2 --");
+        QTest::keyClick(w->CajaBusqueda(1), Qt::Key_F5);
+        EXPECT_EQ(w->SQL, sql);
+        EXPECT_EQ(w->Modelo().rowCount(), 5);
+    }
+    ASSERT_EQ(cajas.lista().size(), 1);
+    EXPECT_EQ(cajas.lista()[0].texto,
+              "Esta consulta no se puede filtrar: su sentencia tiene comentarios o comillas "
+              "que no todos los servidores leen de la misma manera.");
+    EXPECT_EQ(cajas.lista()[0].estilo, plataforma::vbInformation);
+    EXPECT_EQ(cajas.lista()[0].titulo, "Aviso al Operador");
 }
 
 TEST_F(VentanaConsulta, AceptarYCancelar) {

@@ -101,6 +101,55 @@ QString MascaraSql(const QString& sql, AbiertoSql* abierto) {
     return m;
 }
 
+bool FormaAmbiguaSql(QStringView sql) {
+    const qsizetype n = sql.size();
+    const auto* s = sql.utf16();
+    // A character that may begin a name, and one that may go on with a word.
+    const auto abreNombre = [](char16_t c) {
+        return c < 128 ? (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' : QChar(c).isLetter();
+    };
+    const auto sigue = [&](char16_t c) { return abreNombre(c) || (c >= '0' && c <= '9') || c == '$'; };
+    bool ambigua = false;
+    qsizetype inicioPalabra = -1;  // where the word being read outside began
+    // Text outside literals, names and comments: a $ that begins a PostgreSQL quote, $$ or
+    // $tag$, where no name goes on ("a$$b" is one name, "$1" a parameter).
+    const auto afuera = [&](qsizetype desde, qsizetype hasta) {
+        inicioPalabra = -1;
+        for (qsizetype i = desde; i < hasta && !ambigua; ++i) {
+            if (!sigue(s[i])) {
+                inicioPalabra = -1;
+                continue;
+            }
+            if (inicioPalabra < 0) inicioPalabra = i;
+            if (s[i] != u'$' || abreNombre(s[inicioPalabra])) continue;
+            qsizetype j = i + 1;
+            if (j < n && abreNombre(s[j]))
+                while (j < n && (abreNombre(s[j]) || (s[j] >= '0' && s[j] <= '9'))) ++j;
+            ambigua = j < n && s[j] == u'$';
+        }
+    };
+    qsizetype desdeAfuera = 0;
+    RecorreSql(sql, [&](qsizetype desde, qsizetype hasta, char16_t marca) {
+        if (ambigua) return;
+        afuera(desdeAfuera, desde);
+        desdeAfuera = hasta;
+        if (ambigua) return;
+        if (marca == kMarcaComentario) {
+            if (s[desde] != u'/') return;
+            // A "/*" whose "/" comes before the comment's closing "*/" ("/*/" included).
+            const bool cerrado = hasta - desde >= 4 && s[hasta - 2] == u'*' && s[hasta - 1] == u'/';
+            const qsizetype fin = cerrado ? hasta - 1 : hasta;
+            ambigua = sql.sliced(desde + 2, fin - desde - 2).contains(QLatin1String("/*"));
+            return;
+        }
+        // E'…' reads backslashes as escapes; an E at the end of a longer name does not open one.
+        ambigua = s[desde] == u'\'' && desde > 0 && (s[desde - 1] == u'E' || s[desde - 1] == u'e') &&
+                  !(inicioPalabra >= 0 && inicioPalabra < desde - 1 && abreNombre(s[inicioPalabra]));
+    });
+    if (!ambigua) afuera(desdeAfuera, n);
+    return ambigua;
+}
+
 qsizetype BuscaClaveSql(const QString& sql, QStringView clave, bool nivelCero) {
     const QList<QStringView> palabras = clave.split(u' ', Qt::SkipEmptyParts);
     if (palabras.isEmpty()) return -1;

@@ -25,6 +25,11 @@ QString MascaraSql(const QString& sql, AbiertoSql* abierto = nullptr);
 // and comment, in order. Returns what is still open where the text ends.
 AbiertoSql RecorreSql(QStringView sql, qxp::function_ref<void(qsizetype, qsizetype, char16_t)> marca);
 
+// Whether `sql` holds, outside its literals and names, a form that servers read differently, so
+// that no one reading tells where its literals end: a /* inside a block comment (SQL Server nests
+// them, SQLite does not), a $$…$$ or $tag$…$tag$ quote or an E'…' literal (PostgreSQL's).
+bool FormaAmbiguaSql(QStringView sql);
+
 // Position of the first `clave` (words separated by one blank, case ignored) written as whole
 // words among the statement's own words: never inside a literal, a name or a comment; any blanks
 // and comments may stand between its words. With `nivelCero`, only outside parentheses.

@@ -88,3 +88,39 @@ TEST(EscanerSql, ClaveFueraDeLiteralesNombresYComentarios) {
         EXPECT_EQ(ado::BuscaClaveSql(QString::fromUtf8(c.sql), QString::fromUtf8(c.clave), c.nivelCero), c.posicion);
     }
 }
+
+// Forms that servers read differently, outside literals and names; the same text inside one,
+// or a name that merely holds the characters, is read alike everywhere.
+TEST(EscanerSql, FormasQueLosServidoresLeenDistinto) {
+    const struct {
+        const char* sql;
+        bool ambigua;
+    } casos[] = {
+        {"select a /* b /* c */ from T", true},
+        {"select a /* b /*/ from T", true},
+        {"select a /* b /* c", true},
+        {"select a /* b */ from T /* c */", false},
+        {"select a /*/ b */ from T", false},
+        {"select a /**/ from T", false},
+        {"select a -- /* b\nfrom T", false},
+        {"select '/* /*' from T", false},
+        {"select $$a'b$$ from T", true},
+        {"select $q$a'b$q$ from T", true},
+        {"select $_1$a$_1$ from T", true},
+        {"select ($$) from T", true},
+        {"select a$$b, c$d$ from T", false},
+        {"select $1, $2 from T", false},
+        {"select '$$' as \"$$\", [$q$] from T -- $$", false},
+        {"select E'a\\'b' from T", true},
+        {"select e'a' from T", true},
+        {"select 1E'a' from T", true},
+        {"select N'a', x'41', NOMBRE'a' from T", false},
+        {"select 'E''x' from T", false},
+        {"select `$$` from T", false},
+        {"", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(ado::FormaAmbiguaSql(QString::fromUtf8(c.sql)), c.ambigua);
+    }
+}
