@@ -17,13 +17,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -181,7 +181,8 @@ int Ventana(int argc, char** argv) {
     if (nombres.size() != kColumnas) return 1;
     std::printf("%ld %.6f %.6f %.6f %.1f", filas, mostrada, tecla, otraVez, bytes);
     for (double o : orden) std::printf(" %.6f", o);
-    for (const QString& n : nombres) std::printf(" %s", n.toUtf8().constData());
+    // One word each: the parent splits the line at the spaces.
+    for (const QString& n : nombres) std::printf(" %s", QString(n).replace(u' ', u'_').toUtf8().constData());
     std::printf("\n");
     return filas > 0 ? 0 : 1;
 }
@@ -332,7 +333,7 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < a.segundos.size(); ++i) r.push_back(a.segundos[i] / b.segundos[i]);
         return r;
     };
-    // Each round's ratio, in round order.
+    // Each round's figure, in round order.
     const auto rondasDe = [](const std::vector<double>& v, const char* formato) {
         std::string t;
         char c[32];
@@ -347,9 +348,9 @@ int main(int argc, char** argv) {
                 Cifra(razon(todas, lectura), 1, "%.2f").c_str());
     std::printf("  relación por ronda: %s\n", rondasDe(razon(todas, lectura), "%.2f").c_str());
     std::printf(
-        "%ld filas: ventana pintada %s s | QSqlQueryModel (QSQLITE, todas las filas) + QTableView %s s |"
+        "%ld filas: ventana pintada %s s | QSqlQueryModel (QSQLITE, %ld filas) + QTableView %s s |"
         " relación %sx\n",
-        todas.filas, Cifra(todas.segundos, 1, "%.3f").c_str(), Cifra(qt.segundos, 1, "%.3f").c_str(),
+        todas.filas, Cifra(todas.segundos, 1, "%.3f").c_str(), qt.filas, Cifra(qt.segundos, 1, "%.3f").c_str(),
         Cifra(razon(todas, qt), 1, "%.2f").c_str());
     std::printf("  relación por ronda: %s\n", rondasDe(razon(todas, qt), "%.2f").c_str());
     std::printf("%ld filas: ventana pintada %s s | ventana Qt con una línea %s s | relación %sx (meta < 2x)\n",
