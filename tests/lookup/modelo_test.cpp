@@ -277,9 +277,9 @@ TEST(ModeloConsulta, OrdenAlAzarComoLaReferencia) {
 
 TEST(ModeloConsulta, TextosRarosAlAzarComoLaReferencia) {
     // Texts that make the case-folded order hard to keep: NULs and the units around 0x7F, letters
-    // of two and four bytes (two of these sharing their first half), and long pieces that share their
-    // first 15, 16 or 17 letters, so that many rows agree far into the text. Every sort must equal
-    // a stable sort of the folded texts, the previous order deciding between equal cells.
+    // of two and four bytes (two of these sharing their first half), and long fragments that share
+    // their first 15, 16 or 17 letters, so that many rows agree far into the text. Every sort must
+    // equal a stable sort of the folded texts, the previous order deciding between equal cells.
     {
         // Two letters of four bytes with the same first half: the rows differ there, not after.
         const QStringList textos{QString::fromUtf8("\xF0\x90\x91\x8F") + "a",
@@ -312,7 +312,7 @@ TEST(ModeloConsulta, TextosRarosAlAzarComoLaReferencia) {
         SCOPED_TRACE(vuelta);
         // Short lists every other round: their rows often all share a beginning.
         const int n = 1 + int(azar() % (vuelta % 2 ? 300 : 6));
-        // Few pieces in the first rounds (short texts, many equal), more later.
+        // Few fragments in the first rounds (short texts, many equal), more later.
         const int largo = 1 + vuelta % 8;
         QStringList textos;
         for (int i = 0; i < n; ++i) {
