@@ -224,9 +224,11 @@ QString Lib_ClsCons3::ConsultaDesdeArchivo(const QString& Titulo, const QString&
     // A list of options: a device, a pipe or anything this large is not one, and is not read.
     constexpr qint64 kLargoMaximoLista = 4 * 1024 * 1024;
     QString motivo;
-    if (!ExisteArchivo(ruta) || !plataforma::LeeLineasAcotado(ruta, kLargoMaximoLista, &lineas, &motivo)) {
+    // Read at once, not checked first: a file that is there but cannot be opened (another user's)
+    // would look missing to the check, and its reason would be lost.
+    if (!plataforma::LeeLineasAcotado(ruta, kLargoMaximoLista, &lineas, &motivo)) {
         // A file that is there but cannot be listed (too large, unreadable) is not called missing.
-        if (QFileInfo(plataforma::ResuelveRuta(ruta)).isFile())
+        if (!motivo.isEmpty() && QFileInfo(plataforma::ResuelveRuta(ruta)).isFile())
             plataforma::MsgBox(
                 QStringLiteral("No se puede consultar el archivo ") + QueArchivo + QStringLiteral(": ") + motivo,
                 plataforma::vbExclamation, QString());

@@ -57,12 +57,102 @@ qint64 Hora(QStringView t, qsizetype i) {
     return ((qint64(h) * 100 + m) * 100 + seg) * 1000 + ms;
 }
 
-// The first four case-folded code units of `t` from `desde`, packed so that comparing the
-// numbers compares the texts; units past the end count as 0.
-quint64 Prefijo(QStringView t, qsizetype desde) {
-    quint64 p = 0;
-    for (qsizetype k = desde; k < desde + 4; ++k) p = (p << 16) | (k < t.size() ? t[k].unicode() : 0);
-    return p;
+// The case-folded code units of the character at `i` of `t` (one unit, or a surrogate pair
+// folded whole) into `u`; how many there are.
+inline int PliegaCaracter(QStringView t, qsizetype i, char16_t u[2]) {
+    const char16_t c = t[i].unicode();
+    if (c < 0x80) {
+        u[0] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        return 1;
+    }
+    if (QChar::isHighSurrogate(c) && i + 1 < t.size() && QChar::isLowSurrogate(t[i + 1].unicode())) {
+        const char32_t cp = QChar::toCaseFolded(QChar::surrogateToUcs4(c, t[i + 1].unicode()));
+        u[0] = QChar::highSurrogate(cp);
+        u[1] = QChar::lowSurrogate(cp);
+        return 2;
+    }
+    u[0] = QChar::toCaseFolded(c);
+    return 1;
+}
+
+// A text cell's sort key: the first 16 bytes of its folded text from some point, compared as two
+// numbers. Each code unit takes one byte (below 0x7E: the unit plus one) or three (0x7F and the
+// unit), so the bytes compare as the units do and an end (bytes 0) comes before any unit, a NUL
+// included.
+struct ClaveTexto {
+    quint64 alta = 0, baja = 0;
+    quint32 fila : 31 = 0;
+    quint32 completa : 1 = 0;  // the text ends inside the key
+    quint32 leidas = 0;        // code units the key holds
+    // A whole text goes before a longer one with the same bytes: it is its beginning.
+    bool operator<(const ClaveTexto& o) const {
+        if (alta != o.alta) return alta < o.alta;
+        if (baja != o.baja) return baja < o.baja;
+        return completa > o.completa;
+    }
+};
+
+void CodificaPlegado(QStringView t, qsizetype desde, ClaveTexto& clave) {
+    unsigned char b[16 + 6] = {};
+    int n = 0;
+    qsizetype i = desde;
+    while (n < 16 && i < t.size()) {
+        const char16_t c = t[i].unicode();
+        if (c < 0x7E) {  // the usual letter, at once
+            b[n++] = static_cast<unsigned char>((c >= u'A' && c <= u'Z' ? c + 32 : c) + 1);
+            ++i;
+            continue;
+        }
+        char16_t u[2];
+        const int k = PliegaCaracter(t, i, u);
+        for (int j = 0; j < k; ++j) {
+            if (u[j] < 0x7E) {
+                b[n++] = static_cast<unsigned char>(u[j] + 1);
+            } else {
+                b[n++] = 0x7F;
+                b[n++] = static_cast<unsigned char>(u[j] >> 8);
+                b[n++] = static_cast<unsigned char>(u[j] & 0xFF);
+            }
+        }
+        // A character cut at the end of the key still orders it; keys that tie read it again.
+        if (n > 16) break;
+        i += k;
+    }
+    quint64 alta = 0, baja = 0;
+    for (int j = 0; j < 8; ++j) alta = (alta << 8) | b[j];
+    for (int j = 8; j < 16; ++j) baja = (baja << 8) | b[j];
+    clave.alta = alta;
+    clave.baja = baja;
+    clave.completa = i >= t.size();
+    clave.leidas = quint32(i - desde);
+}
+
+// How many folded code units from `desde` the cells of rows `primera` to `fin` (not included)
+// all share, whole characters only.
+template <typename Celda>
+qsizetype ComunPlegado(size_t primera, size_t fin, qsizetype desde, const Celda& celda) {
+    if (fin - primera < 2) return 0;
+    const QStringView base = celda(primera);
+    std::vector<char16_t> plegada;
+    for (qsizetype i = desde; i < base.size();) {
+        char16_t u[2];
+        const int k = PliegaCaracter(base, i, u);
+        plegada.insert(plegada.end(), u, u + k);
+        i += k;
+    }
+    qsizetype comun = qsizetype(plegada.size());
+    for (size_t f = primera + 1; f < fin && comun > 0; ++f) {
+        const QStringView t = celda(f);
+        qsizetype k = 0;
+        while (k < comun && desde + k < t.size()) {
+            char16_t u[2];
+            const int m = PliegaCaracter(t, desde + k, u);
+            if (k + m > comun || u[0] != plegada[k] || (m == 2 && u[1] != plegada[k + 1])) break;
+            k += m;
+        }
+        comun = k;
+    }
+    return comun;
 }
 
 }  // namespace
@@ -327,77 +417,34 @@ void ModeloConsulta::ArmaRangos(int columna) {
         return;
     }
 
-    // Text: every cell folded once into one buffer (folded text compares as the case-insensitive
-    // order), then sorted four code units at a time. Only rows equal so far are compared on the
-    // next four, so long common beginnings ("Articulo de prueba 1…") cost one pass each.
-    QString plegado;
-    std::vector<quint32> inicio(n + 1);
-    {
-        qsizetype total = 0;
-        for (size_t f = 0; f < n; ++f) total += CeldaGuardada(int(f), columna).size();
-        plegado.reserve(total);
-    }
-    for (size_t f = 0; f < n; ++f) {
-        inicio[f] = quint32(plegado.size());
-        const QStringView c = CeldaGuardada(int(f), columna);
-        for (qsizetype k = 0; k < c.size(); ++k) {
-            const char16_t u = c[k].unicode();
-            if (u < 0x80) {
-                plegado += QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
-            } else if (QChar::isHighSurrogate(u) && k + 1 < c.size() && QChar::isLowSurrogate(c[k + 1].unicode())) {
-                const char32_t cp = QChar::toCaseFolded(QChar::surrogateToUcs4(u, c[k + 1].unicode()));
-                plegado += QChar(QChar::highSurrogate(cp));
-                plegado += QChar(QChar::lowSurrogate(cp));
-                ++k;
-            } else {
-                plegado += QChar(QChar::toCaseFolded(u));
-            }
-        }
-    }
-    inicio[n] = quint32(plegado.size());
-    const auto vista = [&](quint32 f) { return QStringView(plegado).mid(inicio[f], inicio[f + 1] - inicio[f]); };
-    std::vector<std::pair<quint64, quint32>> pares(n);
-    for (size_t f = 0; f < n; ++f) pares[f] = {0, quint32(f)};
+    // Text: each cell gets a key of 16 bytes made once from its case-folded text (folded text
+    // compares as the case-insensitive order), read in the order the rows are stored; the keys
+    // are sorted as numbers. Only rows whose keys tie and whose texts go on are read again, past
+    // what they share, so a beginning common to many rows ("Articulo de prueba 1…") costs one pass.
+    std::vector<ClaveTexto> claves(n);
+    for (size_t f = 0; f < n; ++f) claves[f].fila = quint32(f);
     struct Tramo {
         size_t desde, hasta;
-        qsizetype nivel;
+        qsizetype leidas;  // code units every text of the stretch shares, already placed
     };
     std::vector<Tramo> pendientes{{0, n, 0}};
     while (!pendientes.empty()) {
         const Tramo t = pendientes.back();
         pendientes.pop_back();
-        bool sigue = false, distintas = false, largos = false;
-        const qsizetype largo = vista(pares[t.desde].second).size();
-        for (size_t i = t.desde; i < t.hasta; ++i) {
-            const QStringView v = vista(pares[i].second);
-            pares[i].first = Prefijo(v, t.nivel);
-            sigue = sigue || v.size() > t.nivel + 4;
-            distintas = distintas || pares[i].first != pares[t.desde].first;
-            largos = largos || v.size() != largo;
-        }
-        if (!sigue && largos) {
-            // The last four units: equal keys of texts of different lengths differ only in NULs at
-            // their end, which the key cannot tell from the end itself; the shorter text goes first.
-            std::sort(pares.begin() + t.desde, pares.begin() + t.hasta, [&](const auto& x, const auto& y) {
-                return x.first != y.first ? x.first < y.first : vista(x.second).size() < vista(y.second).size();
-            });
-            continue;
-        }
-        if (distintas)
-            std::sort(pares.begin() + t.desde, pares.begin() + t.hasta,
-                      [](const auto& x, const auto& y) { return x.first < y.first; });
-        if (!sigue) continue;
-        // Runs of one key whose texts go on are sorted on their next four units.
+        const auto celda = [&](size_t i) { return CeldaGuardada(int(claves[i].fila), columna); };
+        const qsizetype desde = t.leidas + ComunPlegado(t.desde, t.hasta, t.leidas, celda);
+        for (size_t i = t.desde; i < t.hasta; ++i) CodificaPlegado(celda(i), desde, claves[i]);
+        std::sort(claves.begin() + t.desde, claves.begin() + t.hasta);
+        // Equal keys of whole texts are equal texts and share a place: the first one's position.
         for (size_t i = t.desde; i < t.hasta;) {
             size_t j = i + 1;
-            while (j < t.hasta && pares[j].first == pares[i].first) ++j;
-            if (j - i > 1) pendientes.push_back({i, j, t.nivel + 4});
+            while (j < t.hasta && !(claves[i] < claves[j])) ++j;
+            if (j - i > 1 && !claves[i].completa)
+                pendientes.push_back({i, j, desde + claves[i].leidas});
+            else
+                for (size_t k = i; k < j; ++k) rangos_[claves[k].fila] = quint32(i);
             i = j;
         }
-    }
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0 && vista(pares[i - 1].second) != vista(pares[i].second)) ++siguiente;
-        rangos_[pares[i].second] = siguiente;
     }
 }
 

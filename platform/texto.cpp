@@ -82,13 +82,37 @@ bool LeeLineas(const QString& ruta, QStringList* lineas) {
     return true;
 }
 
+QString MotivoDelSistema(int numeroError) {
+    switch (numeroError) {
+    case EACCES: return QStringLiteral("Permiso denegado");
+    case EPERM: return QStringLiteral("Operación no permitida");
+    case ENOENT: return QStringLiteral("No existe el archivo o el directorio");
+    case ENOTDIR: return QStringLiteral("No es un directorio");
+    case EISDIR: return QStringLiteral("Es un directorio");
+    case ELOOP: return QStringLiteral("Demasiados niveles de enlaces simbólicos");
+    case ENAMETOOLONG: return QStringLiteral("Nombre de archivo demasiado largo");
+    case EIO: return QStringLiteral("Error de entrada/salida");
+    case ENXIO: return QStringLiteral("No existe el dispositivo o la dirección");
+    case EMFILE: return QStringLiteral("Demasiados archivos abiertos");
+    case ENFILE: return QStringLiteral("Demasiados archivos abiertos en el sistema");
+    case ENOMEM: return QStringLiteral("No hay memoria suficiente");
+    case ENOSPC: return QStringLiteral("No queda espacio en el dispositivo");
+    case EROFS: return QStringLiteral("Sistema de archivos de sólo lectura");
+    case ETXTBSY: return QStringLiteral("Archivo de texto ocupado");
+    case EOVERFLOW: return QStringLiteral("Valor demasiado grande para el tipo de datos definido");
+    default: break;
+    }
+    const QString texto = QString::fromLocal8Bit(std::strerror(numeroError));
+    return texto.isEmpty() ? QStringLiteral("error %1 del sistema").arg(numeroError) : texto;
+}
+
 namespace {
 // Opens a regular file for reading; -1 with the reason otherwise. Non-blocking, so that a pipe
 // at the name answers at once instead of stalling the reader.
 int AbreArchivoComun(const QString& ruta, struct stat* st, QString* error) {
     const int fd = ::open(QFile::encodeName(ResuelveRuta(ruta)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+        if (error) *error = MotivoDelSistema(errno);
         return -1;
     }
     if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
@@ -213,7 +237,7 @@ bool AbreParaAnadir(QFile& archivo, const QString& ruta, int permisos, QString* 
     const int fd = ::open(QFile::encodeName(ruta).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, permisos);
     if (fd < 0) {
-        if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+        if (error) *error = MotivoDelSistema(errno);
         return false;
     }
     struct stat st {};

@@ -35,6 +35,10 @@ bool LeeLineasAcotado(const QString& ruta, qint64 maximo, QStringList* lineas, Q
 // long text is never held decoded whole. Stops, with false, when `linea` returns false.
 bool RecorreLineas(const QByteArray& bytes, const std::function<bool(const QString&)>& linea);
 
+// The system's reason for a failed call on a file, in Spanish whatever the machine's language
+// (the user reads it in a box): the usual ones by hand, any other as the system words it.
+QString MotivoDelSistema(int numeroError);
+
 // Opens `ruta` to append (each write one system call), creating it with `permisos`; never
 // through a link, and only a regular file (a planted pipe would block). False with the reason.
 bool AbreParaAnadir(QFile& archivo, const QString& ruta, int permisos, QString* error = nullptr);

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PAQUETES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev qt6-translations-l10n libqt6sql6-sqlite
   openssl libssl-dev
   unixodbc unixodbc-dev tdsodbc libsqliteodbc odbc-postgresql sqlite3 libsqlite3-dev
   postgresql

@@ -1,9 +1,11 @@
 // The list lookup window offscreen over an SQLite table of five columns: time to the window's
-// first paint with every row loaded against reading the same rows through AbrirRecordset alone,
-// the same at the default limit against a bare window with one line of text, one incremental
-// search keystroke, header sorts (a text column, a number column, the same column again) and the
-// memory held per row. Each reading comes from its own child process; the kinds of child run
-// interleaved, round after round, and each figure is the median of the rounds with its range.
+// first paint with every row loaded against reading the same rows through AbrirRecordset alone
+// and against the window a Qt developer would write (QSqlQueryModel over QSQLITE, every row
+// fetched, in a QTableView), the same at the default limit against a bare window with one line of
+// text, one incremental search keystroke, a header sort on each of the five columns (named) and
+// the same column again, and the memory held per row with every sort done. Each reading comes from
+// its own child process; the kinds of child run interleaved, round after round, and each figure is
+// the median of the rounds with its range.
 // Usage: bench_consultas [rows] [rounds]   (default 1000000 and 5)
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -15,6 +17,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -119,8 +126,11 @@ double Sorteo(Lib_FrmCons3& w, int columna) {
     return Segundos(t);
 }
 
+constexpr int kColumnas = 5;
+
 // Child: the lookup through the class; prints rows, seconds to the first paint, keystroke, the
-// sorts (text column, number column, the number column again) and bytes/row.
+// same column sorted again, bytes/row, then the sort of each column in the order shown (clicks
+// count from 1) and the columns' names.
 int Ventana(int argc, char** argv) {
     QApplication app(argc, argv);
     const long limite = std::atol(argv[3]);
@@ -129,13 +139,16 @@ int Ventana(int argc, char** argv) {
     Lib_ClsCons3 k([limite](const QString& clave) {
         return clave == QLatin1String("TopConsArt") ? QString::number(limite) : QString();
     });
-    double mostrada = 0, tecla = 0, texto = 0, numero = 0, otraVez = 0, bytes = 0;
+    double mostrada = 0, tecla = 0, otraVez = 0, bytes = 0;
+    double orden[kColumnas] = {};
+    QStringList nombres;
     long filas = 0;
     std::unique_ptr<PrimeraPintura> pintura;
     k.alMostrar = [&](Lib_FrmCons3& w) {
         mostrada = pintura ? std::chrono::duration<double>(pintura->espera() - t0).count() : Segundos(t0);
         filas = w.Modelo().rowCount();
         bytes = w.Modelo().BytesPorFila();
+        nombres = w.Modelo().Titulos();
         QLineEdit* caja = w.CajaBusqueda(4)->lineEdit();
         caja->setFocus();
         // A text no row starts with: the whole list is walked.
@@ -143,10 +156,12 @@ int Ventana(int argc, char** argv) {
         const auto t1 = Reloj::now();
         QTest::keyClick(caja, Qt::Key_9);
         tecla = Segundos(t1);
-        texto = Sorteo(w, 2);    // DESCRIPCION
-        numero = Sorteo(w, 3);   // PRECIO
-        otraVez = Sorteo(w, 3);  // its keys already made
-        bytes = std::max(bytes, w.Modelo().BytesPorFila());
+        // Each column's keys are made at its first click.
+        for (int c = 0; c < kColumnas && c < nombres.size(); ++c) {
+            orden[c] = Sorteo(w, c + 1);
+            bytes = std::max(bytes, w.Modelo().BytesPorFila());
+        }
+        otraVez = Sorteo(w, kColumnas);  // its keys already made
         w.CmdCancelar_Click();
     };
     // The window is created inside the class: its first paint is watched from its first show.
@@ -163,7 +178,12 @@ int Ventana(int argc, char** argv) {
     std::shared_ptr<QStringList> cmps;
     QString cb, where;
     k.ConsultaSearch(QStringLiteral("ARTICULOS"), cmps, QString(), cb, where);
-    std::printf("%ld %.6f %.6f %.6f %.6f %.6f %.1f\n", filas, mostrada, tecla, texto, numero, otraVez, bytes);
+    if (nombres.size() != kColumnas) return 1;
+    std::printf("%ld %.6f %.6f %.6f %.1f", filas, mostrada, tecla, otraVez, bytes);
+    for (double o : orden) std::printf(" %.6f", o);
+    // One word each: the parent splits the line at the spaces.
+    for (const QString& n : nombres) std::printf(" %s", QString(n).replace(u' ', u'_').toUtf8().constData());
+    std::printf("\n");
     return filas > 0 ? 0 : 1;
 }
 
@@ -184,7 +204,7 @@ int Recordset(int argc, char** argv) {
         rs.MoveNext();
     }
     gDB().CierraRecordset(&rs);
-    std::printf("%ld %.6f 0 0 0 0 %lld\n", filas, Segundos(t0), static_cast<long long>(suma));
+    std::printf("%ld %.6f 0 0 %lld\n", filas, Segundos(t0), static_cast<long long>(suma));
     return filas > 0 ? 0 : 1;
 }
 
@@ -196,8 +216,40 @@ int Vacia(int argc, char** argv) {
     PrimeraPintura pintura(&l);
     l.show();
     const double s = std::chrono::duration<double>(pintura.espera() - t0).count();
-    std::printf("1 %.6f 0 0 0 0 0\n", s);
+    std::printf("1 %.6f 0 0 0\n", s);
     return 0;
+}
+
+// Child: what a Qt developer would write for the same list: the same statement in SQLite's words
+// through Qt's own SQLite driver into a QSqlQueryModel, every row fetched, shown in a QTableView;
+// seconds to its first paint.
+int ModeloQt(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const long limite = std::atol(argv[3]);
+    const auto t0 = Reloj::now();
+    long filas = 0;
+    double s = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        db.setDatabaseName(QString::fromLocal8Bit(argv[2]));
+        if (!db.open()) return 1;
+        QString sql = Sentencia(limite);
+        sql.replace(QRegularExpression(QStringLiteral("^SELECT TOP \\d+ ")), QStringLiteral("SELECT "));
+        sql += QStringLiteral(" LIMIT ") + QString::number(limite);
+        QSqlQueryModel modelo;
+        modelo.setQuery(QSqlQuery(sql, db));
+        while (modelo.canFetchMore()) modelo.fetchMore();
+        QTableView vista;
+        vista.setModel(&modelo);
+        vista.resize(800, 600);
+        PrimeraPintura pintura(&vista);
+        vista.show();
+        s = std::chrono::duration<double>(pintura.espera() - t0).count();
+        filas = modelo.rowCount();
+    }
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    std::printf("%ld %.6f 0 0 0\n", filas, s);
+    return filas > 0 ? 0 : 1;
 }
 
 // One kind of child, measured once per round.
@@ -205,24 +257,31 @@ struct Serie {
     Serie(const char* m, long l) : modo(m), limite(l) {}
     const char* modo;
     long limite;
-    std::vector<double> segundos, tecla, texto, numero, otraVez, bytes, picoKb;
+    std::vector<double> segundos, tecla, otraVez, bytes, picoKb;
+    std::vector<double> orden[kColumnas];
+    std::vector<std::string> nombres;
     long filas = 0;
     bool ok = true;
 
     void mide(const std::string& ruta, const std::string& salida) {
         const bench::Hijo h = bench::CorreHijo({"bench_consultas", modo, ruta, std::to_string(limite)}, salida);
         const QList<QByteArray>& p = h.palabras;
-        if (!h.termino || p.size() != 7) {
+        if (!h.termino || (p.size() != 5 && p.size() != 5 + 2 * kColumnas)) {
             ok = false;
             return;
         }
         filas = p[0].toLong();
         segundos.push_back(p[1].toDouble());
         tecla.push_back(p[2].toDouble());
-        texto.push_back(p[3].toDouble());
-        numero.push_back(p[4].toDouble());
-        otraVez.push_back(p[5].toDouble());
-        bytes.push_back(p[6].toDouble());
+        otraVez.push_back(p[3].toDouble());
+        bytes.push_back(p[4].toDouble());
+        if (p.size() > 5) {
+            nombres.clear();
+            for (int c = 0; c < kColumnas; ++c) {
+                orden[c].push_back(p[5 + c].toDouble());
+                nombres.push_back(p[5 + kColumnas + c].toStdString());
+            }
+        }
         picoKb.push_back(double(h.picoKb));
     }
 };
@@ -249,6 +308,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "ventana") == 0) return Ventana(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "recordset") == 0) return Recordset(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "vacia") == 0) return Vacia(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "qt") == 0) return ModeloQt(argc, argv);
     const long filas = argc > 1 ? std::atol(argv[1]) : 1000000;
     const int rondas = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     QTemporaryDir dir;
@@ -260,11 +320,11 @@ int main(int argc, char** argv) {
         "Ventana de consulta sobre SQLite, %ld filas x 5 columnas (fuera de pantalla), %d rondas intercaladas;"
         " mediana (mínimo–máximo)\n",
         filas, rondas);
-    Serie todas{"ventana", filas}, lectura{"recordset", filas}, mil{"ventana", 1000}, lecturaMil{"recordset", 1000},
-        vacia{"vacia", 1};
+    Serie todas{"ventana", filas}, lectura{"recordset", filas}, qt{"qt", filas}, mil{"ventana", 1000},
+        lecturaMil{"recordset", 1000}, vacia{"vacia", 1};
     for (int r = 0; r < rondas; ++r)
-        for (Serie* s : {&todas, &lectura, &mil, &lecturaMil, &vacia}) s->mide(ruta, salida);
-    if (!todas.ok || !lectura.ok || !mil.ok || !lecturaMil.ok || !vacia.ok) {
+        for (Serie* s : {&todas, &lectura, &qt, &mil, &lecturaMil, &vacia}) s->mide(ruta, salida);
+    if (!todas.ok || !lectura.ok || !qt.ok || !mil.ok || !lecturaMil.ok || !vacia.ok) {
         std::printf("falló una medida\n");
         return 1;
     }
@@ -273,24 +333,50 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < a.segundos.size(); ++i) r.push_back(a.segundos[i] / b.segundos[i]);
         return r;
     };
+    // Each round's figure, in round order.
+    const auto rondasDe = [](const std::vector<double>& v, const char* formato) {
+        std::string t;
+        char c[32];
+        for (double x : v) {
+            std::snprintf(c, sizeof c, formato, x);
+            t += (t.empty() ? "" : " ") + std::string(c);
+        }
+        return t;
+    };
     std::printf("%ld filas: ventana pintada %s s | AbrirRecordset solo %s s | relación %sx (meta < 1.3x)\n",
                 todas.filas, Cifra(todas.segundos, 1, "%.3f").c_str(), Cifra(lectura.segundos, 1, "%.3f").c_str(),
                 Cifra(razon(todas, lectura), 1, "%.2f").c_str());
+    std::printf("  relación por ronda: %s\n", rondasDe(razon(todas, lectura), "%.2f").c_str());
+    std::printf(
+        "%ld filas: ventana pintada %s s | QSqlQueryModel (QSQLITE, %ld filas) + QTableView %s s |"
+        " relación %sx\n",
+        todas.filas, Cifra(todas.segundos, 1, "%.3f").c_str(), qt.filas, Cifra(qt.segundos, 1, "%.3f").c_str(),
+        Cifra(razon(todas, qt), 1, "%.2f").c_str());
+    std::printf("  relación por ronda: %s\n", rondasDe(razon(todas, qt), "%.2f").c_str());
     std::printf("%ld filas: ventana pintada %s s | ventana Qt con una línea %s s | relación %sx (meta < 2x)\n",
                 mil.filas, Cifra(mil.segundos, 1, "%.3f").c_str(), Cifra(vacia.segundos, 1, "%.3f").c_str(),
                 Cifra(razon(mil, vacia), 1, "%.2f").c_str());
+    std::printf("  relación por ronda: %s\n", rondasDe(razon(mil, vacia), "%.2f").c_str());
     std::printf("%ld filas: de ellos AbrirRecordset solo %s s\n", mil.filas,
                 Cifra(lecturaMil.segundos, 1, "%.3f").c_str());
     std::printf("una tecla de búsqueda incremental: %s ms (meta < 50 ms)\n", Cifra(todas.tecla, 1000, "%.1f").c_str());
-    std::printf("un orden por encabezado, columna de texto: %s s (meta < 0.5 s)\n",
-                Cifra(todas.texto, 1, "%.3f").c_str());
-    std::printf("un orden por encabezado, columna numérica: %s s (meta < 0.5 s)\n",
-                Cifra(todas.numero, 1, "%.3f").c_str());
-    std::printf("la misma columna otra vez: %s s\n", Cifra(todas.otraVez, 1, "%.3f").c_str());
-    std::vector<double> porFila;
-    for (size_t i = 0; i < todas.picoKb.size(); ++i)
+    std::printf("un orden por encabezado, %ld filas (meta < 0.5 s en cada ronda):\n", todas.filas);
+    for (int c = 0; c < kColumnas; ++c) {
+        const long bajo = std::count_if(todas.orden[c].begin(), todas.orden[c].end(), [](double x) { return x < 0.5; });
+        std::printf("  columna %d %s: %s s; rondas bajo 0.5 s: %ld de %zu; por ronda: %s\n", c + 1,
+                    todas.nombres[c].c_str(), Cifra(todas.orden[c], 1, "%.3f").c_str(), bajo, todas.orden[c].size(),
+                    rondasDe(todas.orden[c], "%.3f").c_str());
+    }
+    std::printf("  la misma columna (%s) otra vez: %s s\n", todas.nombres[kColumnas - 1].c_str(),
+                Cifra(todas.otraVez, 1, "%.3f").c_str());
+    std::vector<double> porFila, porFilaQt;
+    for (size_t i = 0; i < todas.picoKb.size(); ++i) {
         porFila.push_back((todas.picoKb[i] - mil.picoKb[i]) * 1024.0 / std::max<long>(1, todas.filas - mil.filas));
-    std::printf("memoria por fila: %s bytes (el modelo guarda %s bytes) (meta < 300)\n",
+        porFilaQt.push_back((qt.picoKb[i] - vacia.picoKb[i]) * 1024.0 / std::max<long>(1, qt.filas));
+    }
+    std::printf("memoria por fila, con los cinco órdenes hechos: %s bytes (el modelo guarda %s bytes) (meta < 300)\n",
                 Cifra(porFila, 1, "%.0f").c_str(), Cifra(todas.bytes, 1, "%.0f").c_str());
+    std::printf("memoria por fila de QSqlQueryModel + QTableView (sobre la ventana con una línea): %s bytes\n",
+                Cifra(porFilaQt, 1, "%.0f").c_str());
     return 0;
 }

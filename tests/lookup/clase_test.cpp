@@ -4,15 +4,19 @@
 #include "lookup/lib_frmcons3.h"
 #include "lookup/lib_frmcons3tree.h"
 #include "platform/mensajes.h"
+#include "platform/proceso.h"
 #include "tests/lookup/base_prueba.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using pruebas::MensajesGrabados;
 
@@ -440,6 +444,43 @@ TEST_F(ClaseConsulta, ConsultaDesdeArchivo) {
         EXPECT_EQ(k.ConsultaDesdeArchivo("Lista", dir.filePath("lista.txt")), "Ñandú");
         EXPECT_EQ(vistas, (QStringList{"Uno", "Ñandú", "", "Tres"}));
     }
+}
+
+// A list that is there but that another user keeps to himself: the box says why it cannot be
+// read. Root reads every file, so as root the test runs itself again as another user, on a list
+// of root's.
+TEST_F(ClaseConsulta, ConsultaDesdeArchivoAjenoDiceElMotivo) {
+    if (::geteuid() == 0) {
+        const QString lista = dir.filePath("privada.txt");
+        ASSERT_TRUE(pruebas::EscribeBytes(lista, "Uno\nDos\n"));
+        ASSERT_EQ(::chmod(QFile::encodeName(lista).constData(), 0600), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+        pruebas::RestauraEntorno entorno{"QT_QPA_PLATFORM", "PRUEBA_LISTA_AJENA"};
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("PRUEBA_LISTA_AJENA", QFile::encodeName(lista));
+        const plataforma::ResultadoProceso r = plataforma::EjecutaYEspera(
+            QStringLiteral("setpriv"),
+            {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+             QCoreApplication::applicationFilePath(),
+             QStringLiteral("--gtest_filter=ClaseConsulta.ConsultaDesdeArchivoAjenoDiceElMotivo")},
+            {QDir::tempPath(), {}, 60000});
+        EXPECT_TRUE(r.exito()) << r.salida.toStdString();
+        EXPECT_TRUE(r.salida.contains("[  PASSED  ] 1 test")) << r.salida.toStdString();
+        return;
+    }
+    const QString lista = QFile::decodeName(qgetenv("PRUEBA_LISTA_AJENA"));
+    if (lista.isEmpty()) GTEST_SKIP() << "runs as root, over a file of root's";
+    Lib_ClsCons3 k(Cfg({}));
+    bool vista = false;
+    k.alMostrar = [&](Lib_FrmCons3& w) {
+        vista = true;
+        Elige(0)(w);
+    };
+    MensajesGrabados cajas;
+    EXPECT_EQ(k.ConsultaDesdeArchivo("Lista", lista), "");
+    EXPECT_FALSE(vista);
+    ASSERT_EQ(cajas.lista().size(), 1);
+    EXPECT_EQ(cajas.lista()[0].texto, "No se puede consultar el archivo " + lista + ": Permiso denegado");
 }
 
 TEST_F(ClaseConsulta, LasSentenciasArmadasCorren) {

@@ -274,3 +274,65 @@ TEST(ModeloConsulta, OrdenAlAzarComoLaReferencia) {
         }
     }
 }
+
+TEST(ModeloConsulta, TextosRarosAlAzarComoLaReferencia) {
+    // Texts that make the case-folded order hard to keep: NULs and the units around 0x7F, letters
+    // of two and four bytes (two of these sharing their first half), and long fragments that share
+    // their first 15, 16 or 17 letters, so that many rows agree far into the text. Every sort must
+    // equal a stable sort of the folded texts, the previous order deciding between equal cells.
+    {
+        // Two letters of four bytes with the same first half: the rows differ there, not after.
+        const QStringList textos{QString::fromUtf8("\xF0\x90\x91\x8F") + "a",
+                                 QString::fromUtf8("\xF0\x90\x90\x80") + "z"};
+        ModeloConsulta m;
+        m.PoneFilas({"TEXTO"}, textos);
+        m.Ordena(0, Qt::AscendingOrder);
+        EXPECT_EQ(Columna(m, 0), (QStringList{textos[1], textos[0]}));
+    }
+    std::mt19937 azar(20261213);
+    const QString piezas[] = {QString(QChar(0)),
+                              QString(QChar(0x7D)),
+                              QString(QChar(0x7E)),
+                              QString(QChar(0x7F)),
+                              QString(QChar(0xFF)),
+                              QString(QChar(0x100)),
+                              QString(QChar(0x101)),
+                              "Ñ",
+                              "ñ",
+                              QString::fromUtf8("\xF0\x90\x90\x80"),
+                              QString::fromUtf8("\xF0\x90\x90\xA8"),
+                              QString::fromUtf8("\xF0\x90\x91\x8F"),
+                              "A",
+                              "a",
+                              "b",
+                              "abcdefghijklmno",
+                              "ABCDEFGHIJKLMNOP",
+                              "abcdefghijklmnopq"};
+    for (int vuelta = 0; vuelta < 80; ++vuelta) {
+        SCOPED_TRACE(vuelta);
+        // Short lists every other round: their rows often all share a beginning.
+        const int n = 1 + int(azar() % (vuelta % 2 ? 300 : 6));
+        // Few fragments in the first rounds (short texts, many equal), more later.
+        const int largo = 1 + vuelta % 8;
+        QStringList textos;
+        for (int i = 0; i < n; ++i) {
+            QString t;
+            for (int k = int(azar() % (largo + 1)); k > 0; --k) t += piezas[azar() % std::size(piezas)];
+            textos << t;
+        }
+        ModeloConsulta m;
+        m.PoneFilas({"TEXTO"}, textos);
+        std::vector<int> referencia(n);
+        std::iota(referencia.begin(), referencia.end(), 0);
+        for (const bool asc : {true, false, false, true}) {
+            std::stable_sort(referencia.begin(), referencia.end(), [&](int a, int b) {
+                const int c = QString::compare(textos[a].toCaseFolded(), textos[b].toCaseFolded());
+                return asc ? c < 0 : c > 0;
+            });
+            m.Ordena(0, asc ? Qt::AscendingOrder : Qt::DescendingOrder);
+            QStringList esperado;
+            for (int f : referencia) esperado << textos[f];
+            ASSERT_EQ(Columna(m, 0), esperado);
+        }
+    }
+}
