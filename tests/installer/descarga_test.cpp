@@ -425,36 +425,68 @@ TEST_F(Descarga, EnlacesPlantadosNoSeSiguen) {
     }
 }
 
-// The new module and the backup take the old module's permission bits without the set-id
-// ones; with no old module, the umask's.
+// The new module and the backup take the old module's permission bits without the set-id ones
+// and never writable by others, and only from a file of the user's or root's: another user's
+// file, a link (whatever it points to) or nothing at the name give the umask's, owner-only
+// writable.
 TEST_F(Descarga, PermisosDelModuloAnterior) {
     servidor->fija(kCamino, Respuesta{200, nuevo});
     const QString modulo = host + QStringLiteral("/MODVENTAS01.EXE");
+    const QString ejecutable = ruta("ejecutable");
+    ASSERT_TRUE(pruebas::EscribeBytes(ejecutable, viejo));
+    ASSERT_EQ(::chmod(QFile::encodeName(ejecutable).constData(), 0775), 0);
     const mode_t mascara = ::umask(022);
     pruebas::Restaura umask([mascara] { ::umask(mascara); });
+    enum Que { kNada, kPropio, kDeOtro, kEnlace };
     const struct {
         const char* nombre;
-        int anterior;  // -1: none
+        Que que;
+        int anterior;
+        mode_t mascara;
         int esperado;
-    } casos[] = {{"ejecutable", 04751, 0751}, {"privado", 0600, 0600}, {"ninguno", -1, 0644}};
+    } casos[] = {
+        {"ejecutable", kPropio, 04751, 022, 0751},
+        {"privado", kPropio, 0600, 022, 0600},
+        {"propio escribible por todos", kPropio, 0666, 022, 0664},
+        {"propio con todo", kPropio, 0777, 0, 0775},
+        {"de otro usuario con todo", kDeOtro, 0777, 022, 0644},
+        {"de otro usuario privado", kDeOtro, 0700, 077, 0600},
+        {"enlace a un ejecutable", kEnlace, -1, 022, 0644},
+        {"ninguno", kNada, -1, 022, 0644},
+        {"ninguno sin mascara", kNada, -1, 0, 0644},
+    };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
         QFile::remove(modulo);
         QDir(host + QStringLiteral("/BCK_ACTUALIZACIONES")).removeRecursively();
-        if (c.anterior >= 0) {
+        ::umask(c.mascara);
+        if (c.que == kPropio || c.que == kDeOtro) {
             ASSERT_TRUE(pruebas::EscribeBytes(modulo, viejo));
             ASSERT_EQ(::chmod(QFile::encodeName(modulo).constData(), mode_t(c.anterior)), 0);
+        }
+        if (c.que == kDeOtro) {
+            ASSERT_EQ(::chown(QFile::encodeName(modulo).constData(), 65534, 65534), 0);
+        }
+        if (c.que == kEnlace) {
+            ASSERT_EQ(::symlink(QFile::encodeName(ejecutable).constData(), QFile::encodeName(modulo).constData()), 0);
         }
         VentanaNueva();
         IrADescarga(host);
         ASSERT_TRUE(Espera());
         ASSERT_TRUE(mensajes->lista().isEmpty()) << mensajes->textos().join(" / ").toStdString();
         EXPECT_EQ(pruebas::LeeBytes(modulo), nuevo);
+        EXPECT_FALSE(QFileInfo(modulo).isSymLink());
         EXPECT_EQ(pruebas::ModoDe(modulo), c.esperado);
-        if (c.anterior >= 0) {
-            EXPECT_EQ(pruebas::ModoDe(host + QStringLiteral("/BCK_ACTUALIZACIONES/MODVENTAS01.EXE")), c.esperado);
+        const QString respaldo = host + QStringLiteral("/BCK_ACTUALIZACIONES/MODVENTAS01.EXE");
+        if (c.que == kPropio || c.que == kDeOtro) {
+            EXPECT_EQ(pruebas::LeeBytes(respaldo), viejo);
+            EXPECT_EQ(pruebas::ModoDe(respaldo), c.esperado);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(respaldo));
         }
     }
+    EXPECT_EQ(pruebas::ModoDe(ejecutable), 0775);
+    EXPECT_EQ(pruebas::LeeBytes(ejecutable), viejo);
 }
 
 // An installed module this user cannot read is a failed backup. Root reads everything, so as
