@@ -34,7 +34,10 @@ bool DescargaPorPartes::iniciar(const QUrl& url, const QString& destino, bool es
     limites_ = gLimites;
     muestras_.clear();
     const QFileInfo fi(destino);
-    if (fi.isDir() && !fi.isSymLink())
+    if (plataforma::NombreInvalido(url.host()))
+        error_ = QStringLiteral("No se pudo descargar el archivo: %1")
+                     .arg(plataforma::TextoServidorNoEncontrado(url.host()));
+    else if (fi.isDir() && !fi.isSymLink())
         error_ = QStringLiteral("No se pudo crear el archivo %1: es una carpeta.").arg(destino);
     else
         archivo_.abre(destino, plataforma::ArchivoNuevo::kModoDelAnterior, &error_);
@@ -130,7 +133,11 @@ void DescargaPorPartes::alTerminar() {
     leeDisponible();
     if (error_.isEmpty()) {
         const plataforma::Completitud c = plataforma::RevisaRespuesta(*reply_, recibidos_, true, true);
-        if (!c.llego)
+        // Nothing here aborts without saying why first: a cancelled reply is the silence limit's.
+        if (!c.llego && reply_->error() == QNetworkReply::OperationCanceledError)
+            error_ = QStringLiteral("No se pudo descargar el archivo: el servidor no respondió en %1 segundos.")
+                         .arg(limites_.silencioMs / 1000.0);
+        else if (!c.llego)
             error_ = QStringLiteral("No se pudo descargar el archivo: %1.").arg(c.error);
         else if (!c.completa)
             error_ = c.error;

@@ -49,6 +49,9 @@ const QString kListaBases = QStringLiteral("bases.TXT");
 constexpr auto kDescargaModulo = CFG_DESCARGA_OPENSSL;
 
 const QString kTextoError = QStringLiteral("Ocurrio un error al descargar el archivo.");
+// Nothing was downloaded: the page says what did fail.
+const QString kTextoErrorRespaldo =
+    QStringLiteral("No se pudo realizar el respaldo del módulo instalado. La instalación no continuará.");
 
 QLabel* Etiqueta(const QString& nombre, const QString& texto, QWidget* padre, bool negrita = false) {
     auto* l = new QLabel(texto, padre);
@@ -318,7 +321,7 @@ void FrmInstaladorExe::DescargarModulo() {
                               "La instalación no continuará.\n%2")
                    .arg(respaldo, motivo),
                vbCritical, QStringLiteral("Aviso al Operador"));
-        quedaConError(motivo);
+        quedaConError(kTextoErrorRespaldo, motivo);
         return;
     }
 
@@ -352,19 +355,19 @@ void FrmInstaladorExe::alTerminar(bool ok, const QString& descripcion) {
     if (!ok) {
         // The partial file is already gone and the installed module untouched.
         MsgBox(descripcion, vbCritical);
-        quedaConError(descripcion);
+        quedaConError(kTextoError, descripcion);
         return;
     }
     SSTab1_->setCurrentIndex(kFin);
     LblEstadoDesc_->setText(QStringLiteral("El Archivo se descargo e instalo correctamente."));
 }
 
-void FrmInstaladorExe::quedaConError(const QString& motivo) {
+void FrmInstaladorExe::quedaConError(const QString& encabezado, const QString& motivo) {
     pintaPendiente_ = false;
     // The download page stays with Siguiente disabled: the window can only be closed.
     ProgressBar1_->setValue(0);
     LblDescarga_->setWordWrap(true);  // no more progress: the reason may take lines
-    LblDescarga_->setText(kTextoError + u'\n' + motivo);
+    LblDescarga_->setText(encabezado + u'\n' + motivo);
 }
 
 bool FrmInstaladorExe::event(QEvent* e) {

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMap>
+#include <QNetworkAccessManager>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTcpServer>
@@ -190,6 +191,17 @@ TEST_F(Descarga, CadaFalloDejaElModuloComoEstaba) {
          {},
          QStringLiteral("El servidor respondió 206")},
         {"cuerpo vacío", Respuesta{200, QByteArray()}, {}, QStringLiteral("El servidor envió un archivo vacío.")},
+        // Two lengths: which one frames the body is anyone's guess.
+        {"dos Content-Length distintos",
+         Respuesta{200, nuevo.left(3000), {{"Content-Length", "3000"}}, false, 10, {}},
+         {},
+         QStringLiteral(
+             "El servidor envió una respuesta no válida: indica tamaños distintos (Content-Length: 10, 3000).")},
+        // Identity was asked for: a compressed body is not the module.
+        {"comprimido",
+         Respuesta{200, "\x1f\x8b\x08" + nuevo, {{"Content-Encoding", "gzip"}}},
+         {},
+         QStringLiteral("El servidor envió el archivo codificado (Content-Encoding: gzip)")},
         {"disco lleno",
          Respuesta{200, nuevo},
          {},
@@ -250,7 +262,11 @@ TEST_F(Descarga, RespaldoImposibleNoDescarga) {
     QTest::qWait(50);
     EXPECT_TRUE(servidor->pedidos().isEmpty());
     EXPECT_EQ(pagina(), 2);
-    EXPECT_TRUE(hijo<QLabel>(QStringLiteral("LblDescarga"))->text().endsWith(QStringLiteral("no es una carpeta.")));
+    // Nothing was downloaded: the page speaks of the backup.
+    EXPECT_EQ(hijo<QLabel>(QStringLiteral("LblDescarga"))->text(),
+              QStringLiteral("No se pudo realizar el respaldo del módulo instalado. La instalación no continuará.\n"
+                             "No se puede usar la carpeta %1/BCK_ACTUALIZACIONES: no es una carpeta.")
+                  .arg(host));
     EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/MODVENTAS01.EXE")), viejo);
     TemporalVacia();
 }
@@ -294,23 +310,62 @@ TEST_F(Descarga, CerrarDuranteLaDescargaNoDejaNada) {
     TemporalVacia();
 }
 
-// A reply that stops sending ends after the silence limit (shortened here), saying so.
+// A server that never answers, or stops sending, ends after the silence limit (shortened here),
+// saying so; an answer that announces no length ends as soon as it arrives, however long the
+// limit.
 TEST_F(Descarga, RespuestaDetenidaTerminaConError) {
     pruebas::Restaura limites(DescargaPorPartes::FijaLimites);
-    DescargaPorPartes::FijaLimites({400});
     ASSERT_TRUE(pruebas::EscribeBytes(host + QStringLiteral("/MODVENTAS01.EXE"), viejo));
-    pruebas::ServidorMudo mudo("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nMZ parte");
-    plataforma::FijaSitioWeb(mudo.url(QString()));
+    const struct {
+        const char* nombre;
+        QByteArray comienzo;
+        int silencioMs;
+        QString error;
+    } casos[] = {
+        {"sin respuesta", "", 400,
+         QStringLiteral("No se pudo descargar el archivo: el servidor no respondió en 0.4 segundos.")},
+        {"detenida en el cuerpo", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nMZ parte", 400,
+         QStringLiteral("La descarga se interrumpió: se recibieron 8 de 5000 bytes.")},
+        {"sin largo", "HTTP/1.1 200 OK\r\n\r\nMZ parte", 600000,
+         QStringLiteral("El servidor no informó el tamaño del archivo (Content-length).")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        DescargaPorPartes::FijaLimites({c.silencioMs});
+        pruebas::ServidorMudo mudo(c.comienzo);
+        plataforma::FijaSitioWeb(mudo.url(QString()));
+        VentanaNueva();
+        IrADescarga(host);
+        ASSERT_TRUE(Espera(20000));
+        ASSERT_EQ(mensajes->lista().size(), 1);
+        EXPECT_EQ(mensajes->lista()[0].texto, c.error);
+        EXPECT_EQ(mensajes->lista()[0].estilo, 16);
+        EXPECT_EQ(pagina(), 2);
+        EXPECT_EQ(hijo<QLabel>(QStringLiteral("LblDescarga"))->text(), kTextoError + u'\n' + c.error);
+        EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/MODVENTAS01.EXE")), viejo);
+        EXPECT_EQ(QDir(host).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"bases.TXT", "KX555RT.exe", "MODVENTAS01.EXE"}));
+        TemporalVacia();
+    }
+}
+
+// The site's placeholder name (under "invalid") is never looked up: nothing goes out.
+TEST_F(Descarga, NombreInvalidoNoSeBusca) {
+    ASSERT_TRUE(pruebas::EscribeBytes(host + QStringLiteral("/MODVENTAS01.EXE"), viejo));
+    int pedidos = 0;
+    QObject contexto;
+    QObject::connect(&plataforma::RedCompartida(), &QNetworkAccessManager::finished, &contexto, [&] { ++pedidos; });
+    plataforma::FijaSitioWeb(QStringLiteral("https://sitio.invalid"));
     IrADescarga(host);
-    ASSERT_TRUE(Espera(20000));
+    ASSERT_TRUE(Espera());
     ASSERT_EQ(mensajes->lista().size(), 1);
-    EXPECT_EQ(mensajes->lista()[0].estilo, 16);
-    EXPECT_EQ(pagina(), 2);
-    EXPECT_EQ(hijo<QLabel>(QStringLiteral("LblDescarga"))->text(), kTextoError + u'\n' + mensajes->lista()[0].texto);
+    EXPECT_EQ(mensajes->lista()[0].texto,
+              QStringLiteral("No se pudo descargar el archivo: No se encontró el servidor sitio.invalid."));
+    QTest::qWait(50);
+    EXPECT_EQ(pedidos, 0);
     EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/MODVENTAS01.EXE")), viejo);
     EXPECT_EQ(QDir(host).entryList(QDir::Files | QDir::Hidden),
               (QStringList{"bases.TXT", "KX555RT.exe", "MODVENTAS01.EXE"}));
-    TemporalVacia();
 }
 
 // A server that keeps sending, but too slowly, fails the download once a whole window of time
