@@ -271,7 +271,7 @@ QString MotivoSinRespuesta(const QNetworkReply& reply) {
     switch (reply.error()) {
     case QNetworkReply::InsecureRedirectError:
         return QStringLiteral("no se siguió la redirección a la dirección no segura %1")
-            .arg(reply.attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().toString());
+            .arg(reply.url().resolved(QUrl::fromEncoded(reply.rawHeader("Location").left(2000))).toString());
     case QNetworkReply::TooManyRedirectsError:
         return QStringLiteral("el servidor redirigió la descarga demasiadas veces");
     case QNetworkReply::SslHandshakeFailedError:
