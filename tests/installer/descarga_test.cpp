@@ -73,6 +73,20 @@ private:
     int porPaso_;
 };
 
+// Runs this test program again as user 65534 for the one test `prueba` (root's checks cannot
+// tell "the user's" from "root's"); true when it passed there.
+void CorreComoOtroUsuario(const char* prueba) {
+    pruebas::RestauraEntorno entorno{"QT_QPA_PLATFORM"};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const plataforma::ResultadoProceso r = plataforma::EjecutaYEspera(
+        QStringLiteral("setpriv"),
+        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+         QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + QLatin1String(prueba)},
+        {QDir::tempPath(), {}, 60000});
+    EXPECT_TRUE(r.exito()) << r.salida.toStdString();
+    EXPECT_TRUE(r.salida.contains("[  PASSED  ] 1 test")) << r.salida.toStdString();
+}
+
 // Every file and folder under `carpeta` (links as links) with its bytes: what must not change.
 QMap<QString, QByteArray> Contenido(const QString& carpeta) {
     QMap<QString, QByteArray> m;
@@ -576,4 +590,81 @@ TEST_F(Descarga, ModuloIlegibleEsRespaldoFallido) {
     ASSERT_EQ(::chmod(QFile::encodeName(modulo).constData(), 0600), 0);
     EXPECT_EQ(pruebas::LeeBytes(modulo), viejo);
     EXPECT_FALSE(QFileInfo::exists(host + QStringLiteral("/BCK_ACTUALIZACIONES/MODVENTAS01.EXE")));
+}
+
+// A user who is not root installs into a host folder of their own: the backup folder, theirs
+// too (made now or there before), is used.
+TEST_F(Descarga, RespaldoEnCarpetaPropiaSinSerRoot) {
+    if (::geteuid() == 0) return CorreComoOtroUsuario("Descarga.RespaldoEnCarpetaPropiaSinSerRoot");
+    servidor->fija(kCamino, Respuesta{200, nuevo});
+    const QString modulo = host + QStringLiteral("/MODVENTAS01.EXE");
+    const QString bck = host + QStringLiteral("/BCK_ACTUALIZACIONES");
+    for (const bool yaEstaba : {false, true}) {
+        SCOPED_TRACE(yaEstaba ? "carpeta de respaldo ya hecha" : "carpeta de respaldo nueva");
+        QDir(bck).removeRecursively();
+        if (yaEstaba) {
+            ASSERT_TRUE(QDir().mkpath(bck));
+        }
+        ASSERT_TRUE(pruebas::EscribeBytes(modulo, viejo));
+        VentanaNueva();
+        IrADescarga(host);
+        ASSERT_TRUE(Espera());
+        EXPECT_TRUE(mensajes->lista().isEmpty()) << mensajes->textos().join(" / ").toStdString();
+        EXPECT_EQ(pagina(), 3);
+        EXPECT_EQ(pruebas::LeeBytes(modulo), nuevo);
+        EXPECT_EQ(pruebas::LeeBytes(bck + QStringLiteral("/MODVENTAS01.EXE")), viejo);
+    }
+}
+
+// In a shared folder of root's with the sticky bit, the module's name held by another user (a
+// link or a file of theirs) cannot be replaced: the wizard says so, before downloading, and
+// leaves it as it is. The test makes the folder as root and installs as another user.
+TEST_F(Descarga, NombreDeOtroUsuarioEnCarpetaCompartida) {
+    const QByteArray variable = "PRUEBA_HOST_COMPARTIDO";
+    if (::geteuid() == 0) {
+        QTemporaryDir compartida(QDir::tempPath() + QStringLiteral("/compartida-XXXXXX"));
+        ASSERT_TRUE(compartida.isValid());
+        const QByteArray c = QFile::encodeName(compartida.path());
+        ASSERT_EQ(::chmod(c.constData(), 01777), 0);
+        pruebas::RestauraEntorno entorno{variable.constData()};
+        qputenv(variable.constData(), c);
+        for (const bool enlace : {true, false}) {
+            SCOPED_TRACE(enlace ? "enlace de otro usuario" : "archivo de otro usuario");
+            QDir(compartida.path()).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(compartida.path()));
+            ASSERT_EQ(::chmod(c.constData(), 01777), 0);
+            CreaHost(QStringLiteral("compartida"));
+            for (const char* n : {"KX555RT.exe", "bases.TXT"})
+                ASSERT_TRUE(QFile::copy(ruta(QStringLiteral("compartida/")) + QLatin1String(n),
+                                        compartida.path() + u'/' + QLatin1String(n)));
+            const QByteArray modulo = c + "/MODVENTAS01.EXE";
+            if (enlace) {
+                ASSERT_EQ(::symlink("/etc/hostname", modulo.constData()), 0);
+            } else {
+                ASSERT_TRUE(pruebas::EscribeBytes(QFile::decodeName(modulo), viejo));
+            }
+            ASSERT_EQ(::lchown(modulo.constData(), 65533, 65533), 0);
+            CorreComoOtroUsuario("Descarga.NombreDeOtroUsuarioEnCarpetaCompartida");
+            struct stat st {};
+            ASSERT_EQ(::lstat(modulo.constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, 65533u);
+            EXPECT_EQ(S_ISLNK(st.st_mode), enlace);
+        }
+        return;
+    }
+    const QString compartida = qEnvironmentVariable(variable.constData());
+    ASSERT_FALSE(compartida.isEmpty());
+    servidor->fija(kCamino, Respuesta{200, nuevo});
+    IrADescarga(compartida);
+    ASSERT_TRUE(Espera());
+    ASSERT_EQ(mensajes->lista().size(), 1);
+    const QString error =
+        QStringLiteral("No se pudo escribir el archivo %1/MODVENTAS01.EXE: el nombre pertenece a otro usuario.")
+            .arg(compartida);
+    EXPECT_EQ(mensajes->lista()[0].texto, error);
+    EXPECT_EQ(hijo<QLabel>(QStringLiteral("LblDescarga"))->text(), kTextoError + u'\n' + error);
+    QTest::qWait(50);
+    EXPECT_TRUE(servidor->pedidos().isEmpty());
+    EXPECT_EQ(QDir(compartida).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"bases.TXT", "KX555RT.exe", "MODVENTAS01.EXE"}));
 }
