@@ -21,7 +21,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -446,6 +452,11 @@ TEST_F(Descarga, EnlacesPlantadosNoSeSiguen) {
          {}},
         {"modulo que es un enlace", false, [&] { enlace(fuera + QStringLiteral("/bashrc"), modulo); }, {}},
         {"modulo que es un enlace colgante", false, [&] { enlace(fuera + QStringLiteral("/nuevo"), modulo); }, {}},
+        // Replaced as any link there: the folder it points to is not the module.
+        {"modulo que es un enlace a una carpeta",
+         false,
+         [&] { enlace(fuera + QStringLiteral("/carpeta"), modulo); },
+         {}},
         {"carpeta de respaldo que es un enlace", true, [&] { enlace(fuera + QStringLiteral("/carpeta"), bck); },
          QStringLiteral("es un enlace simbólico.")},
         {"carpeta de respaldo de otro usuario", true,
@@ -667,4 +678,48 @@ TEST_F(Descarga, NombreDeOtroUsuarioEnCarpetaCompartida) {
     EXPECT_TRUE(servidor->pedidos().isEmpty());
     EXPECT_EQ(QDir(compartida).entryList(QDir::Files | QDir::Hidden | QDir::System),
               (QStringList{"bases.TXT", "KX555RT.exe", "MODVENTAS01.EXE"}));
+}
+
+// A pipe planted at the module's name is not read: opening it for reading would wait for a
+// writer for ever, and reading it would give an empty backup. Only a regular file is backed up;
+// anything else there stops the install, saying so. Should the wizard wait on the pipe
+// nonetheless, a writer comes after a while to free it, and the test fails.
+TEST_F(Descarga, TuberiaEnElNombreNoSeRespalda) {
+    const QString modulo = host + QStringLiteral("/MODVENTAS01.EXE");
+    const QByteArray nativo = QFile::encodeName(modulo);
+    ASSERT_EQ(::mkfifo(nativo.constData(), 0666), 0);
+    servidor->fija(kCamino, Respuesta{200, nuevo});
+    std::mutex m;
+    std::condition_variable cv;
+    bool listo = false;
+    std::atomic_bool destrabado{false};
+    std::thread guardia([&] {
+        std::unique_lock l(m);
+        if (cv.wait_for(l, std::chrono::seconds(10), [&] { return listo; })) return;
+        // A reader waiting in open() counts: this open then succeeds and frees it.
+        const int fd = ::open(nativo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            destrabado = true;
+            ::close(fd);
+        }
+    });
+    IrADescarga(host);
+    {
+        const std::lock_guard l(m);
+        listo = true;
+    }
+    cv.notify_all();
+    guardia.join();
+    EXPECT_FALSE(destrabado);
+    ASSERT_EQ(mensajes->lista().size(), 1);
+    EXPECT_TRUE(
+        mensajes->lista()[0].texto.endsWith(QStringLiteral("No se pudo leer %1: no es un archivo común.").arg(modulo)))
+        << mensajes->lista()[0].texto.toStdString();
+    QTest::qWait(50);
+    EXPECT_TRUE(servidor->pedidos().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(host + QStringLiteral("/BCK_ACTUALIZACIONES/MODVENTAS01.EXE")));
+    EXPECT_EQ(pagina(), 2);
+    struct stat st {};
+    ASSERT_EQ(::lstat(nativo.constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
