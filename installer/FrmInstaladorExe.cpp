@@ -50,6 +50,7 @@ constexpr auto kDescargaModulo = CFG_DESCARGA_OPENSSL;
 
 const QString kTextoError = QStringLiteral("Ocurrio un error al descargar el archivo.");
 // Nothing was downloaded: the page says what did fail.
+const QString kTextoErrorInstalar = QStringLiteral("No se pudo instalar el módulo.");
 const QString kTextoErrorRespaldo =
     QStringLiteral("No se pudo realizar el respaldo del módulo instalado. La instalación no continuará.");
 
@@ -313,9 +314,18 @@ void FrmInstaladorExe::CmdIndicarMan_Click() {
 void FrmInstaladorExe::DescargarModulo() {
     CmdSiguiente_[kDescarga]->setEnabled(false);
 
+    // A name that someone else holds in a shared folder cannot take the new module: said before
+    // the backup replaces the last one with a copy of their file.
+    const QString destino = RutaParaEscribir(Ruta(RutaSistema_, NombreExe));
+    QString respaldo, motivo;
+    if (!PuedeReemplazar(destino, &motivo)) {
+        MsgBox(motivo, vbCritical, QStringLiteral("Aviso al Operador"));
+        quedaConError(kTextoErrorInstalar, motivo);
+        return;
+    }
+
     // Backup first, and only a backup that was made lets the install go on: the installed
     // module is never deleted, the new one replaces it only once it has arrived whole.
-    QString respaldo, motivo;
     if (instalador::RespaldaModulo(RutaSistema_, NombreExe, &respaldo, &motivo) == instalador::Respaldo::Fallido) {
         MsgBox(QStringLiteral("No se pudo realizar la copia de seguridad del módulo instalado (%1). "
                               "La instalación no continuará.\n%2")
@@ -329,8 +339,7 @@ void FrmInstaladorExe::DescargarModulo() {
     // (under its existing spelling) only once whole.
     LblDescarga_->setText(QStringLiteral("Preparando Descarga.. Espere por favor..."));
     ProgressBar1_->setValue(0);
-    Inet1_->iniciar(QUrl(SitioWeb() + QLatin1String(kDescargaModulo)), RutaParaEscribir(Ruta(RutaSistema_, NombreExe)),
-                    true);
+    Inet1_->iniciar(QUrl(SitioWeb() + QLatin1String(kDescargaModulo)), destino, true);
 }
 
 void FrmInstaladorExe::alProgresar(qint64 recibidos, qint64 total) {

@@ -136,6 +136,30 @@ mode_t Mascara() {
 }
 }  // namespace
 
+namespace {
+const QString kNombreAjeno = QStringLiteral("el nombre pertenece a otro usuario");
+
+// In a folder with the sticky bit (a shared one, as /tmp) only the owner of a name, the
+// folder's or root may rename over it.
+bool Reemplazable(int carpeta, const struct stat& nombre) {
+    struct stat suya {};
+    return nombre.st_uid == ::geteuid() || ::geteuid() == 0 || ::fstat(carpeta, &suya) != 0 ||
+           !(suya.st_mode & S_ISVTX) || suya.st_uid == ::geteuid();
+}
+}  // namespace
+
+bool PuedeReemplazar(const QString& ruta, QString* error) {
+    const QFileInfo fi(ruta);
+    const int carpeta = ::open(QFile::encodeName(fi.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    const bool ok = carpeta < 0 ||
+                    ::fstatat(carpeta, QFile::encodeName(fi.fileName()).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                    Reemplazable(carpeta, st);
+    if (carpeta >= 0) ::close(carpeta);
+    if (!ok && error) *error = QStringLiteral("No se pudo escribir el archivo %1: %2.").arg(ruta, kNombreAjeno);
+    return ok;
+}
+
 int ModoDeReemplazo(const struct stat* anterior) {
     if (anterior && S_ISREG(anterior->st_mode) && (anterior->st_uid == ::geteuid() || anterior->st_uid == 0))
         return int(anterior->st_mode & 0775);
@@ -179,12 +203,7 @@ bool ArchivoNuevo::abre(const QString& ruta, int modo, QString* error, int carpe
     const bool hay = ::fstatat(dir, nombre_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!hay && errno != ENOENT) return falla(errno, error);
     if (hay && S_ISDIR(st.st_mode)) return falla(EISDIR, error);
-    // In a folder with the sticky bit (a shared one, as /tmp) only the name's owner, the
-    // folder's or root may replace it: known now, before a long download ends refused.
-    struct stat suya {};
-    if (hay && st.st_uid != ::geteuid() && ::geteuid() != 0 && ::fstat(dir, &suya) == 0 && (suya.st_mode & S_ISVTX) &&
-        suya.st_uid != ::geteuid())
-        return falla(QStringLiteral("el nombre pertenece a otro usuario"), error);
+    if (hay && !Reemplazable(dir, st)) return falla(kNombreAjeno, error);
     modo_ = modo == kModoDelAnterior ? ModoDeReemplazo(hay ? &st : nullptr) : (modo & 0777);
     // Created new under a random name, retried on a clash: never opens what stands there. Owner
     // only until it is whole; its mode comes at `confirma`.
@@ -223,8 +242,7 @@ bool ArchivoNuevo::confirma(QString* error) {
     // rename replaces whatever stands at the name (a link included) without following it.
     if (::renameat(carpeta_, temporal_.constData(), carpeta_, nombre_.constData()) != 0) {
         const int err = errno;
-        if ((err == EPERM || err == EACCES) && nombreAjeno())
-            return falla(QStringLiteral("el nombre pertenece a otro usuario"), error);
+        if ((err == EPERM || err == EACCES) && nombreAjeno()) return falla(kNombreAjeno, error);
         return falla(err, error);
     }
     temporal_.clear();

@@ -65,6 +65,11 @@ QString RutaDeConfianza(const QString& ruta);
 // gets under the umask, writable by its owner only.
 int ModoDeReemplazo(const struct stat* anterior);
 
+// False, with the reason in `error`, when another user holds the name `ruta` in a folder with
+// the sticky bit, where only they (or root, or the folder's owner) may replace it: known before
+// anything is done for it. What cannot be looked at counts as replaceable here.
+bool PuedeReemplazar(const QString& ruta, QString* error = nullptr);
+
 // A file that takes a name's place only once it is whole. The new file is created beside the
 // name exclusively (O_CREAT|O_EXCL|O_NOFOLLOW) and owner-only, so nothing planted there is
 // written through and no one else opens it meanwhile; `confirma` gives it its mode, flushes it

@@ -628,8 +628,8 @@ TEST_F(Descarga, RespaldoEnCarpetaPropiaSinSerRoot) {
 }
 
 // In a shared folder of root's with the sticky bit, the module's name held by another user (a
-// link or a file of theirs) cannot be replaced: the wizard says so, before downloading, and
-// leaves it as it is. The test makes the folder as root and installs as another user.
+// link or a file of theirs) cannot be replaced: the wizard says so before the backup and the
+// download, and leaves it as it is. The test makes the folder as root and installs as another user.
 TEST_F(Descarga, NombreDeOtroUsuarioEnCarpetaCompartida) {
     const QByteArray variable = "PRUEBA_HOST_COMPARTIDO";
     if (::geteuid() == 0) {
@@ -673,10 +673,12 @@ TEST_F(Descarga, NombreDeOtroUsuarioEnCarpetaCompartida) {
         QStringLiteral("No se pudo escribir el archivo %1/MODVENTAS01.EXE: el nombre pertenece a otro usuario.")
             .arg(compartida);
     EXPECT_EQ(mensajes->lista()[0].texto, error);
-    EXPECT_EQ(hijo<QLabel>(QStringLiteral("LblDescarga"))->text(), kTextoError + u'\n' + error);
+    EXPECT_EQ(hijo<QLabel>(QStringLiteral("LblDescarga"))->text(),
+              QStringLiteral("No se pudo instalar el módulo.\n") + error);
     QTest::qWait(50);
     EXPECT_TRUE(servidor->pedidos().isEmpty());
-    EXPECT_EQ(QDir(compartida).entryList(QDir::Files | QDir::Hidden | QDir::System),
+    // Nothing made: not even a backup of their file over the user's last one.
+    EXPECT_EQ(QDir(compartida).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
               (QStringList{"bases.TXT", "KX555RT.exe", "MODVENTAS01.EXE"}));
 }
 
