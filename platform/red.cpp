@@ -301,14 +301,14 @@ Completitud RevisaRespuesta(const QNetworkReply& reply, qint64 recibidos, bool e
         c.error = TextoEstadoHttp(reply);
     else if (largos.count(largos.value(0)) != largos.size())
         c.error = QStringLiteral(
-                      "El servidor envió una respuesta no válida: indica tamaños distintos (Content-Length: "
-                      "%1).")
+                      "El servidor envió una respuesta no válida: indica tamaños distintos "
+                      "(Content-Length: %1).")
                       .arg(QString::fromLatin1(largos.join(", ").left(100)));
     else if (reply.request().rawHeader("Accept-Encoding") == "identity" && !codificacion.isEmpty() &&
              codificacion.compare("identity", Qt::CaseInsensitive) != 0)
         c.error = QStringLiteral(
-                      "El servidor envió el archivo codificado (Content-Encoding: %1), no tal cual como se "
-                      "pidió.")
+                      "El servidor envió el archivo codificado (Content-Encoding: %1), no tal cual "
+                      "como se pidió.")
                       .arg(QString::fromLatin1(codificacion.left(100)));
     else if (exigeLargo && c.largo < 0)
         c.error = QStringLiteral("El servidor no informó el tamaño del archivo (Content-length).");

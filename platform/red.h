@@ -68,8 +68,8 @@ struct Completitud {
 // host failed the TLS check), a 2xx status (unless `exige2xx` is false, for services that
 // answer faults with 500), one Content-Length (repeated only with the same value), the body as
 // it is when identity was asked for, no broken transfer, and exactly Content-Length bytes when
-// given (the length required when `exigeLargo`). With `recibidos` negative only
-// the head is checked (status and length), for a reply still arriving.
+// given (the length required when `exigeLargo`). With `recibidos` negative only the head is
+// checked (status, lengths and encoding), for a reply still arriving.
 Completitud RevisaRespuesta(const QNetworkReply& reply, qint64 recibidos, bool exige2xx = true,
                             bool exigeLargo = false);
 

@@ -134,9 +134,7 @@ mode_t Mascara() {
     ::umask(m);
     return m;
 }
-}  // namespace
 
-namespace {
 const QString kNombreAjeno = QStringLiteral("el nombre pertenece a otro usuario");
 
 // In a folder with the sticky bit (a shared one, as /tmp) only the owner of a name, the
