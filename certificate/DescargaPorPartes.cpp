@@ -12,9 +12,20 @@
 
 namespace {
 DescargaPorPartes::Limites gLimites;
-// The speed is looked at this many times per window.
-constexpr int kMuestrasPorVentana = 10;
 }  // namespace
+
+VelocidadMinima::VelocidadMinima(qint64 bytesPorSegundo, int ventanaMs)
+    : bytesPorSegundo_(bytesPorSegundo), ventanaMs_(ventanaMs) {}
+
+int VelocidadMinima::intervaloMs() const { return std::max(1, ventanaMs_ / kMuestrasPorVentana); }
+
+bool VelocidadMinima::lenta(qint64 recibidos) {
+    muestras_.append(recibidos);
+    if (muestras_.size() > kMuestrasPorVentana + 1) muestras_.removeFirst();
+    if (muestras_.size() <= kMuestrasPorVentana) return false;
+    // The bytes of the last whole window, against what the minimum speed brings in that time.
+    return muestras_.last() - muestras_.first() < bytesPorSegundo_ * ventanaMs_ / 1000;
+}
 
 void DescargaPorPartes::FijaLimites(Limites limites) { gLimites = limites; }
 
@@ -32,9 +43,12 @@ bool DescargaPorPartes::iniciar(const QUrl& url, const QString& destino, bool es
     recibidos_ = 0;
     error_.clear();
     limites_ = gLimites;
-    muestras_.clear();
+    minima_ = VelocidadMinima(limites_.bytesPorSegundo, limites_.ventanaMs);
     const QFileInfo fi(destino);
-    if (fi.isDir() && !fi.isSymLink())
+    if (plataforma::NombreInvalido(url.host()))
+        error_ = QStringLiteral("No se pudo descargar el archivo: %1")
+                     .arg(plataforma::TextoServidorNoEncontrado(url.host()));
+    else if (fi.isDir() && !fi.isSymLink())
         error_ = QStringLiteral("No se pudo crear el archivo %1: es una carpeta.").arg(destino);
     else
         archivo_.abre(destino, plataforma::ArchivoNuevo::kModoDelAnterior, &error_);
@@ -78,10 +92,7 @@ bool DescargaPorPartes::iniciar(const QUrl& url, const QString& destino, bool es
     });
     connect(reply_, &QIODevice::readyRead, this, &DescargaPorPartes::leeDisponible);
     connect(reply_, &QNetworkReply::finished, this, &DescargaPorPartes::alTerminar);
-    if (limites_.bytesPorSegundo > 0 && limites_.ventanaMs > 0) {
-        muestras_.append(0);
-        velocidad_.start(std::max(1, limites_.ventanaMs / kMuestrasPorVentana));
-    }
+    if (minima_.activa()) velocidad_.start(minima_.intervaloMs());
     return true;
 }
 
@@ -111,13 +122,7 @@ void DescargaPorPartes::leeDisponible() {
 }
 
 void DescargaPorPartes::revisaVelocidad() {
-    if (!reply_ || !error_.isEmpty()) return;
-    muestras_.append(recibidos_);
-    if (muestras_.size() > kMuestrasPorVentana + 1) muestras_.removeFirst();
-    if (muestras_.size() <= kMuestrasPorVentana) return;
-    // The bytes of the last whole window, against what the minimum speed brings in that time.
-    const qint64 minimo = limites_.bytesPorSegundo * limites_.ventanaMs / 1000;
-    if (muestras_.last() - muestras_.first() >= minimo) return;
+    if (!reply_ || !error_.isEmpty() || !minima_.lenta(recibidos_)) return;
     error_ = QStringLiteral("La descarga es demasiado lenta: menos de %1 bytes por segundo durante %2 segundos.")
                  .arg(limites_.bytesPorSegundo)
                  .arg(limites_.ventanaMs / 1000.0);
@@ -130,7 +135,11 @@ void DescargaPorPartes::alTerminar() {
     leeDisponible();
     if (error_.isEmpty()) {
         const plataforma::Completitud c = plataforma::RevisaRespuesta(*reply_, recibidos_, true, true);
-        if (!c.llego)
+        // Nothing here aborts without saying why first: a cancelled reply is the silence limit's.
+        if (!c.llego && reply_->error() == QNetworkReply::OperationCanceledError)
+            error_ = QStringLiteral("No se pudo descargar el archivo: el servidor no respondió en %1 segundos.")
+                         .arg(limites_.silencioMs / 1000.0);
+        else if (!c.llego)
             error_ = QStringLiteral("No se pudo descargar el archivo: %1.").arg(c.error);
         else if (!c.completa)
             error_ = c.error;

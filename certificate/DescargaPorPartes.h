@@ -11,6 +11,26 @@
 class QNetworkReply;
 class QProgressBar;
 
+// The minimum speed rule: the bytes received are looked at `kMuestrasPorVentana` times per
+// window, and a transfer is too slow once a whole window (the last one) brought fewer than
+// `bytesPorSegundo` a second on average.
+class VelocidadMinima {
+public:
+    static constexpr int kMuestrasPorVentana = 10;
+
+    VelocidadMinima(qint64 bytesPorSegundo, int ventanaMs);
+    bool activa() const { return bytesPorSegundo_ > 0 && ventanaMs_ > 0; }
+    int intervaloMs() const;  // between two looks
+    // One look, with `recibidos` bytes so far (the first look, at 0, is taken at the start);
+    // true when the last whole window was too slow.
+    bool lenta(qint64 recibidos);
+
+private:
+    qint64 bytesPorSegundo_;
+    int ventanaMs_;
+    QList<qint64> muestras_{0};
+};
+
 class DescargaPorPartes : public QObject {
     Q_OBJECT
 public:
@@ -62,7 +82,7 @@ private:
     bool avisoPendiente_ = false;  // a failure to start, not yet reported
     Limites limites_;
     QTimer velocidad_;
-    QList<qint64> muestras_;  // bytes received at each tick of `velocidad_`, the last window's
+    VelocidadMinima minima_{0, 0};
 };
 
 // Shows a transfer's progress on `barra`. The bar holds ints: very large files count in KiB.

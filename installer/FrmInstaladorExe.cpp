@@ -50,6 +50,10 @@ const QString kListaBases = QStringLiteral("bases.TXT");
 constexpr auto kDescargaModulo = CFG_DESCARGA_OPENSSL;
 
 const QString kTextoError = QStringLiteral("Ocurrio un error al descargar el archivo.");
+// Nothing was downloaded: the page says what did fail.
+const QString kTextoErrorInstalar = QStringLiteral("No se pudo instalar el módulo.");
+const QString kTextoErrorRespaldo =
+    QStringLiteral("No se pudo realizar el respaldo del módulo instalado. La instalación no continuará.");
 
 QLabel* Etiqueta(const QString& nombre, const QString& texto, QWidget* padre, bool negrita = false) {
     // A path in the text (a host folder, a failure's reason) breaks anywhere, never widening the
@@ -313,15 +317,24 @@ void FrmInstaladorExe::CmdIndicarMan_Click() {
 void FrmInstaladorExe::DescargarModulo() {
     CmdSiguiente_[kDescarga]->setEnabled(false);
 
+    // A name that someone else holds in a shared folder cannot take the new module: said before
+    // the backup replaces the last one with a copy of their file.
+    const QString destino = RutaParaEscribir(Ruta(RutaSistema_, NombreExe));
+    QString respaldo, motivo;
+    if (!PuedeReemplazar(destino, &motivo)) {
+        MsgBox(motivo, vbCritical, QStringLiteral("Aviso al Operador"));
+        quedaConError(kTextoErrorInstalar, motivo);
+        return;
+    }
+
     // Backup first, and only a backup that was made lets the install go on: the installed
     // module is never deleted, the new one replaces it only once it has arrived whole.
-    QString respaldo, motivo;
     if (instalador::RespaldaModulo(RutaSistema_, NombreExe, &respaldo, &motivo) == instalador::Respaldo::Fallido) {
         MsgBox(QStringLiteral("No se pudo realizar la copia de seguridad del módulo instalado (%1). "
                               "La instalación no continuará.\n%2")
                    .arg(respaldo, motivo),
                vbCritical, QStringLiteral("Aviso al Operador"));
-        quedaConError(motivo);
+        quedaConError(kTextoErrorRespaldo, motivo);
         return;
     }
 
@@ -329,8 +342,7 @@ void FrmInstaladorExe::DescargarModulo() {
     // (under its existing spelling) only once whole.
     LblDescarga_->setText(QStringLiteral("Preparando Descarga.. Espere por favor..."));
     ProgressBar1_->setValue(0);
-    Inet1_->iniciar(QUrl(SitioWeb() + QLatin1String(kDescargaModulo)), RutaParaEscribir(Ruta(RutaSistema_, NombreExe)),
-                    true);
+    Inet1_->iniciar(QUrl(SitioWeb() + QLatin1String(kDescargaModulo)), destino, true);
 }
 
 void FrmInstaladorExe::alProgresar(qint64 recibidos, qint64 total) {
@@ -355,19 +367,19 @@ void FrmInstaladorExe::alTerminar(bool ok, const QString& descripcion) {
     if (!ok) {
         // The partial file is already gone and the installed module untouched.
         MsgBox(descripcion, vbCritical);
-        quedaConError(descripcion);
+        quedaConError(kTextoError, descripcion);
         return;
     }
     SSTab1_->setCurrentIndex(kFin);
     LblEstadoDesc_->setText(QStringLiteral("El Archivo se descargo e instalo correctamente."));
 }
 
-void FrmInstaladorExe::quedaConError(const QString& motivo) {
+void FrmInstaladorExe::quedaConError(const QString& encabezado, const QString& motivo) {
     pintaPendiente_ = false;
     // The download page stays with Siguiente disabled: the window can only be closed.
     ProgressBar1_->setValue(0);
     LblDescarga_->setWordWrap(true);  // no more progress: the reason may take lines
-    LblDescarga_->setText(kTextoError + u'\n' + motivo);
+    LblDescarga_->setText(encabezado + u'\n' + motivo);
 }
 
 bool FrmInstaladorExe::event(QEvent* e) {

@@ -64,7 +64,7 @@ private:
     void alProgresar(qint64 recibidos, qint64 total);
     void pintaProgreso();
     void alTerminar(bool ok, const QString& descripcion);
-    void quedaConError(const QString& motivo);
+    void quedaConError(const QString& encabezado, const QString& motivo);
     void habilitaUbicacion(bool si);
 
     QString RutaSistema_;

@@ -69,7 +69,8 @@ Respaldo RespaldaModulo(const QString& carpetaHost, const QString& nombre, QStri
     Descriptor dir{plataforma::AbreCarpetaDeConfianza(carpeta, &motivo)};
     if (dir.fd < 0) return falla(motivo);
     plataforma::ArchivoNuevo copia;
-    if (!copia.abre(respaldo, int(st.st_mode & 0777), &motivo, dir.fd)) return falla(motivo);
+    // The module's bits only when it is this user's or root's, never writable by others.
+    if (!copia.abre(respaldo, plataforma::ModoDeReemplazo(&st), &motivo, dir.fd)) return falla(motivo);
     const std::unique_ptr<char[]> bloque(new char[kBloque]);
     // Copied inside the kernel, as cp does: the data never pass through this process. Where
     // that is refused (another file system, an old kernel), fails, or copies nothing before the

@@ -18,8 +18,8 @@ enum class Respaldo {
 // Copies <carpetaHost>/<nombre> (any letter case) to <carpetaHost>/BCK_ACTUALIZACIONES/<nombre>.
 // The module is read only as a regular file, never through a link; the backup folder is used
 // only when it is a real folder of this user or of root (made when missing); the backup is a
-// new file renamed over the older one, with the module's permission bits. `rutaRespaldo` gets
-// the backup's path.
+// new file renamed over the older one, with the permission bits ModoDeReemplazo gives for the
+// module. `rutaRespaldo` gets the backup's path.
 Respaldo RespaldaModulo(const QString& carpetaHost, const QString& nombre, QString* rutaRespaldo,
                         QString* error = nullptr);
 

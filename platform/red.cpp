@@ -35,6 +35,17 @@ QStringList gHostsAutoridad;
 
 }  // namespace
 
+bool NombreInvalido(const QString& host) {
+    QString h = host;
+    while (h.endsWith(u'.')) h.chop(1);
+    return h.endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive) ||
+           h.compare(QLatin1String("invalid"), Qt::CaseInsensitive) == 0;
+}
+
+QString TextoServidorNoEncontrado(const QString& host) {
+    return QStringLiteral("No se encontró el servidor %1.").arg(host);
+}
+
 QString TextoEstadoHttp(const QNetworkReply& r) {
     const int estado = r.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString razon = r.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
@@ -90,7 +101,7 @@ bool BuscaNombre(const QString& host, int limiteMs, QString* error) {
     if (!listo) lazo.exec(QEventLoop::ExcludeUserInputEvents);
     if (!listo) {
         QHostInfo::abortHostLookup(id);
-        *error = QStringLiteral("No se encontró el servidor %1.").arg(host);
+        *error = TextoServidorNoEncontrado(host);
         return false;
     }
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
@@ -106,17 +117,15 @@ bool BuscaNombre(const QString& host, int limiteMs, QString* error) {
 bool HostAlcanzable(const QUrl& url, int limiteMs, QString* error) {
     const QString host = url.host();
     if (host.isEmpty() || !QHostAddress(host).isNull() || gResueltos.contains(host)) return true;
-    // Names under "invalid" never resolve (RFC 6761): no lookup goes out for them.
-    if (host.endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive) ||
-        host.compare(QLatin1String("invalid"), Qt::CaseInsensitive) == 0) {
-        *error = QStringLiteral("No se encontró el servidor %1.").arg(host);
+    if (NombreInvalido(host)) {
+        *error = TextoServidorNoEncontrado(host);
         return false;
     }
     const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
     if (!proxies.isEmpty() && proxies.first().type() != QNetworkProxy::NoProxy) return true;
     const bool ok = gResuelve ? gResuelve(host) : BuscaNombre(host, limiteMs, error);
     if (!ok) {
-        if (error->isEmpty()) *error = QStringLiteral("No se encontró el servidor %1.").arg(host);
+        if (error->isEmpty()) *error = TextoServidorNoEncontrado(host);
         return false;
     }
     gResueltos.insert(host);
@@ -245,19 +254,62 @@ FinEspera EsperaRespuesta(QNetworkReply* reply, int limiteMs, const std::functio
     return fin;
 }
 
+namespace {
+// The Content-Length values of the answer, each repetition included (Qt joins repeated
+// headers with commas).
+QList<QByteArray> LargosDeclarados(const QNetworkReply& reply) {
+    QList<QByteArray> largos;
+    for (const auto& [nombre, valor] : reply.rawHeaderPairs())
+        if (nombre.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            for (const QByteArray& v : valor.split(',')) largos.append(v.trimmed());
+    return largos;
+}
+
+// Why a reply with no answer of its own ended, when that is not the network's plain reason: a
+// redirect that was not followed, or the TLS check of the server (the first or a redirect's).
+QString MotivoSinRespuesta(const QNetworkReply& reply) {
+    switch (reply.error()) {
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("no se siguió la redirección a la dirección no segura %1")
+            .arg(reply.url().resolved(QUrl::fromEncoded(reply.rawHeader("Location").left(2000))).toString());
+    case QNetworkReply::TooManyRedirectsError:
+        return QStringLiteral("el servidor redirigió la descarga demasiadas veces");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("no se aceptó el certificado del servidor %1 (%2)")
+            .arg(reply.url().host(), reply.errorString());
+    default: return {};
+    }
+}
+}  // namespace
+
 Completitud RevisaRespuesta(const QNetworkReply& reply, qint64 recibidos, bool exige2xx, bool exigeLargo) {
     Completitud c;
     c.estado = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QVariant largo = reply.header(QNetworkRequest::ContentLengthHeader);
     if (largo.isValid()) c.largo = largo.toLongLong();
-    if (c.estado <= 0) {
+    // The status of a redirect that led nowhere is not the answer: its reason is.
+    const QString sinRespuesta = MotivoSinRespuesta(reply);
+    if (c.estado <= 0 || !sinRespuesta.isEmpty()) {
         c.estado = 0;
-        c.error = reply.errorString();
+        c.error = sinRespuesta.isEmpty() ? reply.errorString() : sinRespuesta;
         return c;
     }
     c.llego = true;
+    const QList<QByteArray> largos = LargosDeclarados(reply);
+    const QByteArray codificacion = reply.rawHeader("Content-Encoding").trimmed();
     if (exige2xx && (c.estado < 200 || c.estado > 299))
         c.error = TextoEstadoHttp(reply);
+    else if (largos.count(largos.value(0)) != largos.size())
+        c.error = QStringLiteral(
+                      "El servidor envió una respuesta no válida: indica tamaños distintos "
+                      "(Content-Length: %1).")
+                      .arg(QString::fromLatin1(largos.join(", ").left(100)));
+    else if (reply.request().rawHeader("Accept-Encoding") == "identity" && !codificacion.isEmpty() &&
+             codificacion.compare("identity", Qt::CaseInsensitive) != 0)
+        c.error = QStringLiteral(
+                      "El servidor envió el archivo codificado (Content-Encoding: %1), no tal cual "
+                      "como se pidió.")
+                      .arg(QString::fromLatin1(codificacion.left(100)));
     else if (exigeLargo && c.largo < 0)
         c.error = QStringLiteral("El servidor no informó el tamaño del archivo (Content-length).");
     else if (recibidos < 0)

@@ -64,10 +64,12 @@ struct Completitud {
     QString error;       // the reason in Spanish; with no answer, the network's own reason
 };
 
-// The one rule of a complete reply: an HTTP answer, a 2xx status (unless `exige2xx` is false,
-// for services that answer faults with 500), no broken transfer, and exactly Content-Length
-// bytes when given (the length required when `exigeLargo`). With `recibidos` negative only
-// the head is checked (status and length), for a reply still arriving.
+// The one rule of a complete reply: an HTTP answer (not a redirect that was refused or whose
+// host failed the TLS check), a 2xx status (unless `exige2xx` is false, for services that
+// answer faults with 500), one Content-Length (repeated only with the same value), the body as
+// it is when identity was asked for, no broken transfer, and exactly Content-Length bytes when
+// given (the length required when `exigeLargo`). With `recibidos` negative only the head is
+// checked (status, lengths and encoding), for a reply still arriving.
 Completitud RevisaRespuesta(const QNetworkReply& reply, qint64 recibidos, bool exige2xx = true,
                             bool exigeLargo = false);
 
@@ -84,6 +86,11 @@ struct ResultadoDescarga {
     qint64 bytes = 0;  // bytes received
     QString error;     // reason of a failure, in Spanish
 };
+
+// True for a name under "invalid", which never resolves (RFC 6761): no lookup goes out for it.
+bool NombreInvalido(const QString& host);
+// "No se encontró el servidor <host>."
+QString TextoServidorNoEncontrado(const QString& host);
 
 // Asks whether a host name resolves (tests answer without a resolver); empty restores the
 // real lookup.

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -118,12 +119,64 @@ bool CreaCarpetaPrivada(const QString& carpeta, QString* error) {
     return true;
 }
 
+namespace {
+// The umask, read without changing it: umask() sets it too, for every thread meanwhile.
+mode_t Mascara() {
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char linea[256];
+        unsigned m = 0;
+        bool hallada = false;
+        while (!hallada && std::fgets(linea, sizeof linea, f)) hallada = std::sscanf(linea, "Umask: %o", &m) == 1;
+        std::fclose(f);
+        if (hallada) return mode_t(m & 0777);
+    }
+    const mode_t m = ::umask(022);
+    ::umask(m);
+    return m;
+}
+
+const QString kNombreAjeno = QStringLiteral("el nombre pertenece a otro usuario");
+
+// In a folder with the sticky bit (a shared one, as /tmp) only the owner of a name, the
+// folder's or root may rename over it.
+bool Reemplazable(int carpeta, const struct stat& nombre) {
+    struct stat suya {};
+    return nombre.st_uid == ::geteuid() || ::geteuid() == 0 || ::fstat(carpeta, &suya) != 0 ||
+           !(suya.st_mode & S_ISVTX) || suya.st_uid == ::geteuid();
+}
+}  // namespace
+
+bool PuedeReemplazar(const QString& ruta, QString* error) {
+    const QFileInfo fi(ruta);
+    const int carpeta = ::open(QFile::encodeName(fi.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    const bool ok = carpeta < 0 ||
+                    ::fstatat(carpeta, QFile::encodeName(fi.fileName()).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                    Reemplazable(carpeta, st);
+    if (carpeta >= 0) ::close(carpeta);
+    if (!ok && error) *error = QStringLiteral("No se pudo escribir el archivo %1: %2.").arg(ruta, kNombreAjeno);
+    return ok;
+}
+
+int ModoDeReemplazo(const struct stat* anterior) {
+    if (anterior && S_ISREG(anterior->st_mode) && (anterior->st_uid == ::geteuid() || anterior->st_uid == 0))
+        return int(anterior->st_mode & 0775);
+    return int(0666 & ~Mascara() & ~0022);
+}
+
 bool ArchivoNuevo::falla(int err, QString* error) {
-    if (error)
-        *error = QStringLiteral("No se pudo escribir el archivo %1: %2.")
-                     .arg(ruta_, QString::fromLocal8Bit(std::strerror(err ? err : EIO)));
+    return falla(QString::fromLocal8Bit(std::strerror(err ? err : EIO)), error);
+}
+
+bool ArchivoNuevo::falla(const QString& motivo, QString* error) {
+    if (error) *error = QStringLiteral("No se pudo escribir el archivo %1: %2.").arg(ruta_, motivo);
     descarta();
     return false;
+}
+
+bool ArchivoNuevo::nombreAjeno() const {
+    struct stat st {};
+    return ::fstatat(carpeta_, nombre_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid != ::geteuid();
 }
 
 bool ArchivoNuevo::abre(const QString& ruta, int modo, QString* error, int carpetaFd) {
@@ -145,26 +198,23 @@ bool ArchivoNuevo::abre(const QString& ruta, int modo, QString* error, int carpe
     if (carpeta_ < 0) return falla(errno, error);
     const int dir = carpeta_;
     struct stat st {};
-    if (::fstatat(dir, nombre_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(st.st_mode)) return falla(EISDIR, error);
-        if (modo == kModoDelAnterior && S_ISREG(st.st_mode)) modo = int(st.st_mode & 0777);
-    } else if (errno != ENOENT) {
-        return falla(errno, error);
-    }
-    // Created new under a random name, retried on a clash: never opens what stands there.
+    const bool hay = ::fstatat(dir, nombre_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!hay && errno != ENOENT) return falla(errno, error);
+    if (hay && S_ISDIR(st.st_mode)) return falla(EISDIR, error);
+    if (hay && !Reemplazable(dir, st)) return falla(kNombreAjeno, error);
+    modo_ = modo == kModoDelAnterior ? ModoDeReemplazo(hay ? &st : nullptr) : (modo & 0777);
+    // Created new under a random name, retried on a clash: never opens what stands there. Owner
+    // only until it is whole; its mode comes at `confirma`.
     int err = EEXIST;
     for (int intento = 0; intento < 100 && fd_ < 0 && err == EEXIST; ++intento) {
         temporal_ = nombre_ + '.' + QByteArray::number(QRandomGenerator::system()->generate64() | 1ULL << 40, 36);
-        fd_ = ::openat(dir, temporal_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       modo == kModoDelAnterior ? 0666 : 0600);  // 0666: as the umask says
+        fd_ = ::openat(dir, temporal_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         err = errno;
     }
     if (fd_ < 0) {
         temporal_.clear();
         return falla(err, error);
     }
-    // Before any byte is written, so a private file is never readable by others.
-    if (modo != kModoDelAnterior && ::fchmod(fd_, mode_t(modo) & 0777) != 0) return falla(errno, error);
     return true;
 }
 
@@ -182,12 +232,17 @@ bool ArchivoNuevo::escribe(const char* datos, qint64 n, QString* error) {
 
 bool ArchivoNuevo::confirma(QString* error) {
     if (fd_ < 0) return falla(EBADF, error);
+    if (::fchmod(fd_, mode_t(modo_)) != 0) return falla(errno, error);
     if (::fsync(fd_) != 0) return falla(errno, error);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return falla(errno, error);
     // rename replaces whatever stands at the name (a link included) without following it.
-    if (::renameat(carpeta_, temporal_.constData(), carpeta_, nombre_.constData()) != 0) return falla(errno, error);
+    if (::renameat(carpeta_, temporal_.constData(), carpeta_, nombre_.constData()) != 0) {
+        const int err = errno;
+        if ((err == EPERM || err == EACCES) && nombreAjeno()) return falla(kNombreAjeno, error);
+        return falla(err, error);
+    }
     temporal_.clear();
     // The rename is on disk only once the folder is: before that a crash may bring the old file
     // back after the caller went on (a module replaced, its backup lost). EINVAL: a file system

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+struct stat;
+
 namespace plataforma {
 
 // All trailing "/" and "\" removed, one "/" appended ("" gives "/").
@@ -56,16 +58,29 @@ bool CarpetaPropia(const QString& carpeta);
 // path returned, not the one given, so no link can be swapped in between.
 QString RutaDeConfianza(const QString& ruta);
 
+// The permission bits of a file that takes the place of `anterior` (what stands at the name,
+// not followed; nullptr when nothing does): never writable by others. The bits of a regular
+// file of this user or of root, without the set-id ones and with group write only when it had
+// it; else, as for anything else at the name (a link, another user's file), those a new file
+// gets under the umask, writable by its owner only.
+int ModoDeReemplazo(const struct stat* anterior);
+
+// False, with the reason in `error`, when another user holds the name `ruta` in a folder with
+// the sticky bit, where only they (or root, or the folder's owner) may replace it: known before
+// anything is done for it. What cannot be looked at counts as replaceable here.
+bool PuedeReemplazar(const QString& ruta, QString* error = nullptr);
+
 // A file that takes a name's place only once it is whole. The new file is created beside the
-// name exclusively (O_CREAT|O_EXCL|O_NOFOLLOW), so nothing planted there is written through;
-// `confirma` flushes it to disk, renames it over the name, which replaces a link standing
-// there without following it, and flushes the folder. Unless confirmed, the new file is removed
+// name exclusively (O_CREAT|O_EXCL|O_NOFOLLOW) and owner-only, so nothing planted there is
+// written through and no one else opens it meanwhile; `confirma` gives it its mode, flushes it
+// to disk, renames it over the name, which replaces a link standing there without following
+// it, and flushes the folder. A name that another user holds in a folder with the sticky bit
+// (which only that user may replace) is refused at `abre`, before anything is written. Unless confirmed, the new file is removed
 // and the name is left as it was (except when only the folder's flush failed: the new file then
 // stands at the name, and the failure says the disk is not to be trusted).
 class ArchivoNuevo {
 public:
-    // `abre`'s mode: the permission bits of the regular file now at the name (set-id bits
-    // dropped), or those a new file gets under the umask when there is none.
+    // `abre`'s mode: ModoDeReemplazo of what now stands at the name.
     static constexpr int kModoDelAnterior = -1;
 
     ArchivoNuevo() = default;
@@ -87,10 +102,13 @@ public:
 
 private:
     bool falla(int err, QString* error);
+    bool falla(const QString& motivo, QString* error);
+    bool nombreAjeno() const;
 
     QString ruta_;
     QByteArray nombre_, temporal_;
     int fd_ = -1;
+    int modo_ = 0600;
     int carpeta_ = -1;
 };
 

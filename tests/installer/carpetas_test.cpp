@@ -107,6 +107,24 @@ TEST_F(Selector, EnterAbreLaCarpetaResaltada) {
     EXPECT_EQ(f.result(), QDialog::Accepted);
 }
 
+// Enter with no folder highlighted (the only drive cannot be listed: the list is empty)
+// chooses nothing.
+TEST_F(Selector, EnterSinCarpetaResaltadaNoEligeNada) {
+    instalador::FijaRaicesBusqueda({ruta("no-existe")});
+    FrmDir f;
+    auto* lista = f.findChild<DirList*>(QStringLiteral("Dir1"));
+    ASSERT_EQ(lista->count(), 0);
+    ASSERT_EQ(lista->currentItem(), nullptr);
+    f.show();
+    lista->setFocus();
+    for (const Qt::Key tecla : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(tecla);
+        QTest::keyClick(lista, tecla);
+        EXPECT_EQ(f.SelPath, QString());
+        EXPECT_EQ(lista->path(), QString());
+    }
+}
+
 TEST_F(Selector, CambioDeUnidadYEscape) {
     FrmDir f;
     auto* lista = f.findChild<DirList*>(QStringLiteral("Dir1"));

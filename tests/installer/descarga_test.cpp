@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMap>
+#include <QNetworkAccessManager>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTcpServer>
@@ -20,7 +21,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +78,20 @@ private:
     qint64 largo_, enviados_ = 0;
     int porPaso_;
 };
+
+// Runs this test program again as user 65534 for the one test `prueba` (root's checks cannot
+// tell "the user's" from "root's"); true when it passed there.
+void CorreComoOtroUsuario(const char* prueba) {
+    pruebas::RestauraEntorno entorno{"QT_QPA_PLATFORM"};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const plataforma::ResultadoProceso r = plataforma::EjecutaYEspera(
+        QStringLiteral("setpriv"),
+        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+         QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + QLatin1String(prueba)},
+        {QDir::tempPath(), {}, 60000});
+    EXPECT_TRUE(r.exito()) << r.salida.toStdString();
+    EXPECT_TRUE(r.salida.contains("[  PASSED  ] 1 test")) << r.salida.toStdString();
+}
 
 // Every file and folder under `carpeta` (links as links) with its bytes: what must not change.
 QMap<QString, QByteArray> Contenido(const QString& carpeta) {
@@ -190,6 +211,17 @@ TEST_F(Descarga, CadaFalloDejaElModuloComoEstaba) {
          {},
          QStringLiteral("El servidor respondió 206")},
         {"cuerpo vacío", Respuesta{200, QByteArray()}, {}, QStringLiteral("El servidor envió un archivo vacío.")},
+        // Two lengths: which one frames the body is anyone's guess.
+        {"dos Content-Length distintos",
+         Respuesta{200, nuevo.left(3000), {{"Content-Length", "3000"}}, false, 10, {}},
+         {},
+         QStringLiteral(
+             "El servidor envió una respuesta no válida: indica tamaños distintos (Content-Length: 10, 3000).")},
+        // Identity was asked for: a compressed body is not the module.
+        {"comprimido",
+         Respuesta{200, "\x1f\x8b\x08" + nuevo, {{"Content-Encoding", "gzip"}}},
+         {},
+         QStringLiteral("El servidor envió el archivo codificado (Content-Encoding: gzip)")},
         {"disco lleno",
          Respuesta{200, nuevo},
          {},
@@ -250,7 +282,11 @@ TEST_F(Descarga, RespaldoImposibleNoDescarga) {
     QTest::qWait(50);
     EXPECT_TRUE(servidor->pedidos().isEmpty());
     EXPECT_EQ(pagina(), 2);
-    EXPECT_TRUE(hijo<QLabel>(QStringLiteral("LblDescarga"))->text().endsWith(QStringLiteral("no es una carpeta.")));
+    // Nothing was downloaded: the page speaks of the backup.
+    EXPECT_EQ(hijo<QLabel>(QStringLiteral("LblDescarga"))->text(),
+              QStringLiteral("No se pudo realizar el respaldo del módulo instalado. La instalación no continuará.\n"
+                             "No se puede usar la carpeta %1/BCK_ACTUALIZACIONES: no es una carpeta.")
+                  .arg(host));
     EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/MODVENTAS01.EXE")), viejo);
     TemporalVacia();
 }
@@ -294,23 +330,62 @@ TEST_F(Descarga, CerrarDuranteLaDescargaNoDejaNada) {
     TemporalVacia();
 }
 
-// A reply that stops sending ends after the silence limit (shortened here), saying so.
+// A server that never answers, or stops sending, ends after the silence limit (shortened here),
+// saying so; an answer that announces no length ends as soon as it arrives, however long the
+// limit.
 TEST_F(Descarga, RespuestaDetenidaTerminaConError) {
     pruebas::Restaura limites(DescargaPorPartes::FijaLimites);
-    DescargaPorPartes::FijaLimites({400});
     ASSERT_TRUE(pruebas::EscribeBytes(host + QStringLiteral("/MODVENTAS01.EXE"), viejo));
-    pruebas::ServidorMudo mudo("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nMZ parte");
-    plataforma::FijaSitioWeb(mudo.url(QString()));
+    const struct {
+        const char* nombre;
+        QByteArray comienzo;
+        int silencioMs;
+        QString error;
+    } casos[] = {
+        {"sin respuesta", "", 400,
+         QStringLiteral("No se pudo descargar el archivo: el servidor no respondió en 0.4 segundos.")},
+        {"detenida en el cuerpo", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nMZ parte", 400,
+         QStringLiteral("La descarga se interrumpió: se recibieron 8 de 5000 bytes.")},
+        {"sin largo", "HTTP/1.1 200 OK\r\n\r\nMZ parte", 600000,
+         QStringLiteral("El servidor no informó el tamaño del archivo (Content-length).")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        DescargaPorPartes::FijaLimites({c.silencioMs});
+        pruebas::ServidorMudo mudo(c.comienzo);
+        plataforma::FijaSitioWeb(mudo.url(QString()));
+        VentanaNueva();
+        IrADescarga(host);
+        ASSERT_TRUE(Espera(20000));
+        ASSERT_EQ(mensajes->lista().size(), 1);
+        EXPECT_EQ(mensajes->lista()[0].texto, c.error);
+        EXPECT_EQ(mensajes->lista()[0].estilo, 16);
+        EXPECT_EQ(pagina(), 2);
+        EXPECT_EQ(hijo<QLabel>(QStringLiteral("LblDescarga"))->text(), kTextoError + u'\n' + c.error);
+        EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/MODVENTAS01.EXE")), viejo);
+        EXPECT_EQ(QDir(host).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"bases.TXT", "KX555RT.exe", "MODVENTAS01.EXE"}));
+        TemporalVacia();
+    }
+}
+
+// The site's placeholder name (under "invalid") is never looked up: nothing goes out.
+TEST_F(Descarga, NombreInvalidoNoSeBusca) {
+    ASSERT_TRUE(pruebas::EscribeBytes(host + QStringLiteral("/MODVENTAS01.EXE"), viejo));
+    int pedidos = 0;
+    QObject contexto;
+    QObject::connect(&plataforma::RedCompartida(), &QNetworkAccessManager::finished, &contexto, [&] { ++pedidos; });
+    plataforma::FijaSitioWeb(QStringLiteral("https://sitio.invalid"));
     IrADescarga(host);
-    ASSERT_TRUE(Espera(20000));
+    ASSERT_TRUE(Espera());
     ASSERT_EQ(mensajes->lista().size(), 1);
-    EXPECT_EQ(mensajes->lista()[0].estilo, 16);
-    EXPECT_EQ(pagina(), 2);
-    EXPECT_EQ(hijo<QLabel>(QStringLiteral("LblDescarga"))->text(), kTextoError + u'\n' + mensajes->lista()[0].texto);
+    EXPECT_EQ(mensajes->lista()[0].texto,
+              QStringLiteral("No se pudo descargar el archivo: No se encontró el servidor sitio.invalid."));
+    QTest::qWait(50);
+    EXPECT_EQ(pedidos, 0);
     EXPECT_EQ(pruebas::LeeBytes(host + QStringLiteral("/MODVENTAS01.EXE")), viejo);
     EXPECT_EQ(QDir(host).entryList(QDir::Files | QDir::Hidden),
               (QStringList{"bases.TXT", "KX555RT.exe", "MODVENTAS01.EXE"}));
-    TemporalVacia();
 }
 
 // A server that keeps sending, but too slowly, fails the download once a whole window of time
@@ -377,6 +452,11 @@ TEST_F(Descarga, EnlacesPlantadosNoSeSiguen) {
          {}},
         {"modulo que es un enlace", false, [&] { enlace(fuera + QStringLiteral("/bashrc"), modulo); }, {}},
         {"modulo que es un enlace colgante", false, [&] { enlace(fuera + QStringLiteral("/nuevo"), modulo); }, {}},
+        // Replaced as any link there: the folder it points to is not the module.
+        {"modulo que es un enlace a una carpeta",
+         false,
+         [&] { enlace(fuera + QStringLiteral("/carpeta"), modulo); },
+         {}},
         {"carpeta de respaldo que es un enlace", true, [&] { enlace(fuera + QStringLiteral("/carpeta"), bck); },
          QStringLiteral("es un enlace simbólico.")},
         {"carpeta de respaldo de otro usuario", true,
@@ -425,36 +505,68 @@ TEST_F(Descarga, EnlacesPlantadosNoSeSiguen) {
     }
 }
 
-// The new module and the backup take the old module's permission bits without the set-id
-// ones; with no old module, the umask's.
+// The new module and the backup take the old module's permission bits without the set-id ones
+// and never writable by others, and only from a file of the user's or root's: another user's
+// file, a link (whatever it points to) or nothing at the name give the umask's, owner-only
+// writable.
 TEST_F(Descarga, PermisosDelModuloAnterior) {
     servidor->fija(kCamino, Respuesta{200, nuevo});
     const QString modulo = host + QStringLiteral("/MODVENTAS01.EXE");
+    const QString ejecutable = ruta("ejecutable");
+    ASSERT_TRUE(pruebas::EscribeBytes(ejecutable, viejo));
+    ASSERT_EQ(::chmod(QFile::encodeName(ejecutable).constData(), 0775), 0);
     const mode_t mascara = ::umask(022);
     pruebas::Restaura umask([mascara] { ::umask(mascara); });
+    enum Que { kNada, kPropio, kDeOtro, kEnlace };
     const struct {
         const char* nombre;
-        int anterior;  // -1: none
+        Que que;
+        int anterior;
+        mode_t mascara;
         int esperado;
-    } casos[] = {{"ejecutable", 04751, 0751}, {"privado", 0600, 0600}, {"ninguno", -1, 0644}};
+    } casos[] = {
+        {"ejecutable", kPropio, 04751, 022, 0751},
+        {"privado", kPropio, 0600, 022, 0600},
+        {"propio escribible por todos", kPropio, 0666, 022, 0664},
+        {"propio con todo", kPropio, 0777, 0, 0775},
+        {"de otro usuario con todo", kDeOtro, 0777, 022, 0644},
+        {"de otro usuario privado", kDeOtro, 0700, 077, 0600},
+        {"enlace a un ejecutable", kEnlace, -1, 022, 0644},
+        {"ninguno", kNada, -1, 022, 0644},
+        {"ninguno sin mascara", kNada, -1, 0, 0644},
+    };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
         QFile::remove(modulo);
         QDir(host + QStringLiteral("/BCK_ACTUALIZACIONES")).removeRecursively();
-        if (c.anterior >= 0) {
+        ::umask(c.mascara);
+        if (c.que == kPropio || c.que == kDeOtro) {
             ASSERT_TRUE(pruebas::EscribeBytes(modulo, viejo));
             ASSERT_EQ(::chmod(QFile::encodeName(modulo).constData(), mode_t(c.anterior)), 0);
+        }
+        if (c.que == kDeOtro) {
+            ASSERT_EQ(::chown(QFile::encodeName(modulo).constData(), 65534, 65534), 0);
+        }
+        if (c.que == kEnlace) {
+            ASSERT_EQ(::symlink(QFile::encodeName(ejecutable).constData(), QFile::encodeName(modulo).constData()), 0);
         }
         VentanaNueva();
         IrADescarga(host);
         ASSERT_TRUE(Espera());
         ASSERT_TRUE(mensajes->lista().isEmpty()) << mensajes->textos().join(" / ").toStdString();
         EXPECT_EQ(pruebas::LeeBytes(modulo), nuevo);
+        EXPECT_FALSE(QFileInfo(modulo).isSymLink());
         EXPECT_EQ(pruebas::ModoDe(modulo), c.esperado);
-        if (c.anterior >= 0) {
-            EXPECT_EQ(pruebas::ModoDe(host + QStringLiteral("/BCK_ACTUALIZACIONES/MODVENTAS01.EXE")), c.esperado);
+        const QString respaldo = host + QStringLiteral("/BCK_ACTUALIZACIONES/MODVENTAS01.EXE");
+        if (c.que == kPropio || c.que == kDeOtro) {
+            EXPECT_EQ(pruebas::LeeBytes(respaldo), viejo);
+            EXPECT_EQ(pruebas::ModoDe(respaldo), c.esperado);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(respaldo));
         }
     }
+    EXPECT_EQ(pruebas::ModoDe(ejecutable), 0775);
+    EXPECT_EQ(pruebas::LeeBytes(ejecutable), viejo);
 }
 
 // An installed module this user cannot read is a failed backup. Root reads everything, so as
@@ -489,4 +601,127 @@ TEST_F(Descarga, ModuloIlegibleEsRespaldoFallido) {
     ASSERT_EQ(::chmod(QFile::encodeName(modulo).constData(), 0600), 0);
     EXPECT_EQ(pruebas::LeeBytes(modulo), viejo);
     EXPECT_FALSE(QFileInfo::exists(host + QStringLiteral("/BCK_ACTUALIZACIONES/MODVENTAS01.EXE")));
+}
+
+// A user who is not root installs into a host folder of their own: the backup folder, theirs
+// too (made now or there before), is used.
+TEST_F(Descarga, RespaldoEnCarpetaPropiaSinSerRoot) {
+    if (::geteuid() == 0) return CorreComoOtroUsuario("Descarga.RespaldoEnCarpetaPropiaSinSerRoot");
+    servidor->fija(kCamino, Respuesta{200, nuevo});
+    const QString modulo = host + QStringLiteral("/MODVENTAS01.EXE");
+    const QString bck = host + QStringLiteral("/BCK_ACTUALIZACIONES");
+    for (const bool yaEstaba : {false, true}) {
+        SCOPED_TRACE(yaEstaba ? "carpeta de respaldo ya hecha" : "carpeta de respaldo nueva");
+        QDir(bck).removeRecursively();
+        if (yaEstaba) {
+            ASSERT_TRUE(QDir().mkpath(bck));
+        }
+        ASSERT_TRUE(pruebas::EscribeBytes(modulo, viejo));
+        VentanaNueva();
+        IrADescarga(host);
+        ASSERT_TRUE(Espera());
+        EXPECT_TRUE(mensajes->lista().isEmpty()) << mensajes->textos().join(" / ").toStdString();
+        EXPECT_EQ(pagina(), 3);
+        EXPECT_EQ(pruebas::LeeBytes(modulo), nuevo);
+        EXPECT_EQ(pruebas::LeeBytes(bck + QStringLiteral("/MODVENTAS01.EXE")), viejo);
+    }
+}
+
+// In a shared folder of root's with the sticky bit, the module's name held by another user (a
+// link or a file of theirs) cannot be replaced: the wizard says so before the backup and the
+// download, and leaves it as it is. The test makes the folder as root and installs as another user.
+TEST_F(Descarga, NombreDeOtroUsuarioEnCarpetaCompartida) {
+    const QByteArray variable = "PRUEBA_HOST_COMPARTIDO";
+    if (::geteuid() == 0) {
+        QTemporaryDir compartida(QDir::tempPath() + QStringLiteral("/compartida-XXXXXX"));
+        ASSERT_TRUE(compartida.isValid());
+        const QByteArray c = QFile::encodeName(compartida.path());
+        ASSERT_EQ(::chmod(c.constData(), 01777), 0);
+        pruebas::RestauraEntorno entorno{variable.constData()};
+        qputenv(variable.constData(), c);
+        for (const bool enlace : {true, false}) {
+            SCOPED_TRACE(enlace ? "enlace de otro usuario" : "archivo de otro usuario");
+            QDir(compartida.path()).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(compartida.path()));
+            ASSERT_EQ(::chmod(c.constData(), 01777), 0);
+            CreaHost(QStringLiteral("compartida"));
+            for (const char* n : {"KX555RT.exe", "bases.TXT"})
+                ASSERT_TRUE(QFile::copy(ruta(QStringLiteral("compartida/")) + QLatin1String(n),
+                                        compartida.path() + u'/' + QLatin1String(n)));
+            const QByteArray modulo = c + "/MODVENTAS01.EXE";
+            if (enlace) {
+                ASSERT_EQ(::symlink("/etc/hostname", modulo.constData()), 0);
+            } else {
+                ASSERT_TRUE(pruebas::EscribeBytes(QFile::decodeName(modulo), viejo));
+            }
+            ASSERT_EQ(::lchown(modulo.constData(), 65533, 65533), 0);
+            CorreComoOtroUsuario("Descarga.NombreDeOtroUsuarioEnCarpetaCompartida");
+            struct stat st {};
+            ASSERT_EQ(::lstat(modulo.constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, 65533u);
+            EXPECT_EQ(S_ISLNK(st.st_mode), enlace);
+        }
+        return;
+    }
+    const QString compartida = qEnvironmentVariable(variable.constData());
+    ASSERT_FALSE(compartida.isEmpty());
+    servidor->fija(kCamino, Respuesta{200, nuevo});
+    IrADescarga(compartida);
+    ASSERT_TRUE(Espera());
+    ASSERT_EQ(mensajes->lista().size(), 1);
+    const QString error =
+        QStringLiteral("No se pudo escribir el archivo %1/MODVENTAS01.EXE: el nombre pertenece a otro usuario.")
+            .arg(compartida);
+    EXPECT_EQ(mensajes->lista()[0].texto, error);
+    EXPECT_EQ(hijo<QLabel>(QStringLiteral("LblDescarga"))->text(),
+              QStringLiteral("No se pudo instalar el módulo.\n") + error);
+    QTest::qWait(50);
+    EXPECT_TRUE(servidor->pedidos().isEmpty());
+    // Nothing made: not even a backup of their file over the user's last one.
+    EXPECT_EQ(QDir(compartida).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              (QStringList{"bases.TXT", "KX555RT.exe", "MODVENTAS01.EXE"}));
+}
+
+// A pipe planted at the module's name is not read: opening it for reading would wait for a
+// writer for ever, and reading it would give an empty backup. Only a regular file is backed up;
+// anything else there stops the install, saying so. Should the wizard wait on the pipe
+// nonetheless, a writer comes after a while to free it, and the test fails.
+TEST_F(Descarga, TuberiaEnElNombreNoSeRespalda) {
+    const QString modulo = host + QStringLiteral("/MODVENTAS01.EXE");
+    const QByteArray nativo = QFile::encodeName(modulo);
+    ASSERT_EQ(::mkfifo(nativo.constData(), 0666), 0);
+    servidor->fija(kCamino, Respuesta{200, nuevo});
+    std::mutex m;
+    std::condition_variable cv;
+    bool listo = false;
+    std::atomic_bool destrabado{false};
+    std::thread guardia([&] {
+        std::unique_lock l(m);
+        if (cv.wait_for(l, std::chrono::seconds(10), [&] { return listo; })) return;
+        // A reader waiting in open() counts: this open then succeeds and frees it.
+        const int fd = ::open(nativo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            destrabado = true;
+            ::close(fd);
+        }
+    });
+    IrADescarga(host);
+    {
+        const std::lock_guard l(m);
+        listo = true;
+    }
+    cv.notify_all();
+    guardia.join();
+    EXPECT_FALSE(destrabado);
+    ASSERT_EQ(mensajes->lista().size(), 1);
+    EXPECT_TRUE(
+        mensajes->lista()[0].texto.endsWith(QStringLiteral("No se pudo leer %1: no es un archivo común.").arg(modulo)))
+        << mensajes->lista()[0].texto.toStdString();
+    QTest::qWait(50);
+    EXPECT_TRUE(servidor->pedidos().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(host + QStringLiteral("/BCK_ACTUALIZACIONES/MODVENTAS01.EXE")));
+    EXPECT_EQ(pagina(), 2);
+    struct stat st {};
+    ASSERT_EQ(::lstat(nativo.constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

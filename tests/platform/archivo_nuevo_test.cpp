@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <vector>
 
 #include <fcntl.h>
@@ -42,6 +43,37 @@ extern "C" int renameat(int carpetaDe, const char* de, int carpetaA, const char*
     const int r = static_cast<int>(::syscall(SYS_renameat2, carpetaDe, de, carpetaA, a, 0));
     if (r == 0 && gPasos) gPasos->push_back({'r', 0});
     return r;
+}
+
+namespace {
+// The exclusive creations of this program (the name and the mode the file had at once), while
+// a test listens; `gPlanta` runs before the first of them reaches the system.
+struct Creacion {
+    QByteArray nombre;
+    int modo;
+};
+std::vector<Creacion>* gCreaciones = nullptr;
+std::function<void(int carpeta, const char* nombre)> gPlanta;
+}  // namespace
+
+extern "C" int openat(int carpeta, const char* nombre, int banderas, ...) {
+    mode_t modo = 0;
+    if (banderas & (O_CREAT | O_TMPFILE)) {
+        va_list va;
+        va_start(va, banderas);
+        modo = va_arg(va, mode_t);
+        va_end(va);
+    }
+    const bool exclusiva = gCreaciones && (banderas & O_CREAT) && (banderas & O_EXCL);
+    if (exclusiva && gCreaciones->empty() && gPlanta) gPlanta(carpeta, nombre);
+    const int fd = static_cast<int>(::syscall(SYS_openat, carpeta, nombre, banderas, modo));
+    if (exclusiva) {
+        const int err = errno;
+        struct stat st {};
+        gCreaciones->push_back({nombre, fd >= 0 && ::fstat(fd, &st) == 0 ? int(st.st_mode & 07777) : -1});
+        errno = err;
+    }
+    return fd;
 }
 
 namespace {
@@ -157,4 +189,65 @@ TEST(ArchivoNuevo, CarpetaQueNoSePuedeLeer) {
     ASSERT_EQ(::chmod(QFile::encodeName(carpeta).constData(), 0700), 0);
     EXPECT_EQ(QDir(carpeta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList("archivo"));
     EXPECT_EQ(pruebas::LeeBytes(carpeta + QStringLiteral("/archivo")), QByteArray("nuevo"));
+}
+
+// The file is made beside the name under a random name, exclusively: what someone planted at
+// that name (a file, a hard link to another file) is left as it was, never written through,
+// and another name is tried. The file is owner-only from its first moment, whatever the umask;
+// its mode comes once it is whole.
+TEST(ArchivoNuevo, ArchivoDeTrabajoExclusivoYPrivado) {
+    QTemporaryDir dir;
+    const QString carpeta = dir.filePath(QStringLiteral("compartida"));
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    const QString nombre = carpeta + QStringLiteral("/modulo");
+    const QString otro = dir.filePath(QStringLiteral("otro"));
+    const mode_t mascara = ::umask(0);
+    pruebas::Restaura umask([mascara] { ::umask(mascara); });
+    const struct {
+        const char* nombre;
+        std::function<void(int, const char*)> planta;  // at the first work name, holding "ajeno"
+    } casos[] = {
+        {"nada plantado", {}},
+        {"archivo plantado",
+         [](int c, const char* n) {
+             const int fd = static_cast<int>(::syscall(SYS_openat, c, n, O_WRONLY | O_CREAT | O_EXCL, 0666));
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::write(fd, "ajeno", 5), 5);
+             ::close(fd);
+         }},
+        {"enlace duro a otro archivo",
+         [&](int c, const char* n) { ASSERT_EQ(::linkat(AT_FDCWD, QFile::encodeName(otro).constData(), c, n, 0), 0); }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QDir(carpeta).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(carpeta));
+        ASSERT_TRUE(pruebas::EscribeBytes(otro, "ajeno"));
+        std::vector<Creacion> creaciones;
+        gCreaciones = &creaciones;
+        gPlanta = c.planta;
+        ArchivoNuevo a;
+        QString error;
+        const bool abierto = a.abre(nombre, ArchivoNuevo::kModoDelAnterior, &error);
+        gCreaciones = nullptr;
+        gPlanta = nullptr;
+        ASSERT_TRUE(abierto) << error.toStdString();
+        ASSERT_EQ(creaciones.size(), c.planta ? 2u : 1u);
+        const Creacion& hecha = creaciones.back();
+        EXPECT_EQ(hecha.modo, 0600);
+        ASSERT_TRUE(a.escribe("nuevo", 5, &error)) << error.toStdString();
+        EXPECT_EQ(pruebas::ModoDe(carpeta + u'/' + QFile::decodeName(hecha.nombre)), 0600);
+        ASSERT_TRUE(a.confirma(&error)) << error.toStdString();
+        EXPECT_EQ(pruebas::LeeBytes(nombre), QByteArray("nuevo"));
+        EXPECT_EQ(pruebas::ModoDe(nombre), 0644);  // the umask's, writable by its owner only
+        EXPECT_EQ(pruebas::LeeBytes(otro), QByteArray("ajeno"));
+        QStringList quedan = QDir(carpeta).entryList(QDir::Files | QDir::Hidden);
+        if (c.planta) {
+            const QString plantado = QFile::decodeName(creaciones.front().nombre);
+            EXPECT_NE(creaciones.front().nombre, hecha.nombre);
+            EXPECT_EQ(pruebas::LeeBytes(carpeta + u'/' + plantado), QByteArray("ajeno"));
+            EXPECT_TRUE(quedan.removeOne(plantado));
+        }
+        EXPECT_EQ(quedan, QStringList(QStringLiteral("modulo")));
+    }
 }

@@ -111,6 +111,39 @@ TEST(MuestraProgreso, Tabla) {
     }
 }
 
+// The real rule: whole windows of 60 s at 1,024 bytes a second, looked at every 6 s. A window
+// that brings exactly the minimum passes, one byte less fails, and only once the window is
+// whole; a window is the last ten looks, so a fast start does not cover a stop later.
+TEST(VelocidadMinima, VentanasEnteras) {
+    const DescargaPorPartes::Limites reales;
+    const struct {
+        const char* nombre;
+        QList<qint64> porMirada;  // bytes arrived between two looks; the last one repeats
+        int lentaEn;              // the look (from 1) that finds it too slow; 0: none in 40
+    } casos[] = {
+        {"justo el minimo", {6144}, 0},
+        {"un byte menos en la ventana", {6143, 6144}, 10},
+        {"nada", {0}, 10},
+        {"rapida y luego detenida", {61440, 61440, 61440, 61440, 61440, 61440, 61440, 61440, 61440, 61440, 0}, 20},
+        {"todo al final de la ventana", {0, 0, 0, 0, 0, 0, 0, 0, 0, 61440, 0}, 20},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        VelocidadMinima v(reales.bytesPorSegundo, reales.ventanaMs);
+        EXPECT_TRUE(v.activa());
+        EXPECT_EQ(v.intervaloMs(), 6000);
+        qint64 recibidos = 0;
+        int lentaEn = 0;
+        for (int mirada = 1; mirada <= 40 && lentaEn == 0; ++mirada) {
+            recibidos += c.porMirada.value(mirada - 1, c.porMirada.last());
+            if (v.lenta(recibidos)) lentaEn = mirada;
+        }
+        EXPECT_EQ(lentaEn, c.lentaEn);
+    }
+    EXPECT_FALSE(VelocidadMinima(0, 60000).activa());
+    EXPECT_FALSE(VelocidadMinima(1024, 0).activa());
+}
+
 TEST_F(DescargaOpenSSL, DescargaEInstalador) {
     QByteArray cuerpo(2500, '\0');
     for (int i = 0; i < cuerpo.size(); ++i) cuerpo[i] = static_cast<char>(i * 7);
