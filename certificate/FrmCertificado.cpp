@@ -501,6 +501,11 @@ void FrmCertificado::MostrarAyuda(int paso, bool ocultar) {
             LblListo->show();
         }
     }
+    // In a window smaller than its contents the step may lie out of view: it is scrolled to.
+    if (!ocultar && area_ && contenido_ && contenido_->layout()) {
+        contenido_->layout()->activate();
+        area_->ensureWidgetVisible(PicAyuda[paso], 0, 0);
+    }
 }
 
 void FrmCertificado::OcultaTodaLaAyuda() {

@@ -12,6 +12,18 @@ namespace {
 // Widths, in average characters, that a long text asks for and needs at least.
 constexpr int kCaracteresPreferidos = 80;
 constexpr int kCaracteresMinimos = 20;
+// Breaking at word boundaries, the layout measures a whole word at every line it breaks: for one
+// word longer than any path, the text breaks anywhere instead, so the work stays linear.
+constexpr qsizetype kPalabraMasLarga = 4096;
+
+bool TienePalabraDeMas(const QString& texto) {
+    qsizetype corrida = 0;
+    for (const QChar c : texto) {
+        corrida = c.isSpace() ? 0 : corrida + 1;
+        if (corrida > kPalabraMasLarga) return true;
+    }
+    return false;
+}
 }  // namespace
 
 QSize EtiquetaPartible::margenes() const {
@@ -25,7 +37,8 @@ QSize EtiquetaPartible::dispone(int ancho, QTextLayout& disposicion) const {
     disposicion.setText(texto);
     disposicion.setFont(font());
     QTextOption opcion(alignment() & Qt::AlignHorizontal_Mask);
-    opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    opcion.setWrapMode(TienePalabraDeMas(texto) ? QTextOption::WrapAnywhere
+                                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
     disposicion.setTextOption(opcion);
     qreal alto = 0, mayor = 0;
     disposicion.beginLayout();

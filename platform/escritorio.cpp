@@ -12,6 +12,29 @@ namespace {
 GanchoAbre gAbre;
 GanchoEligeArchivo gArchivo;
 GanchoEligeCarpeta gCarpeta;
+
+// The address of a mailto link as one writes it: decoded, but what shows as no written character
+// (a line break, a direction mark, a control) keeps its %-form, so a link cannot add lines or
+// turn text around in the box; a text far longer than any address is cut.
+QString DireccionDeCorreo(const QString& destino) {
+    constexpr qsizetype kMaximo = 400;
+    const QString d = QUrl(destino).path(QUrl::FullyDecoded);
+    QString r;
+    qsizetype i = 0;
+    while (i < d.size() && r.size() < kMaximo) {
+        const qsizetype n = d[i].isHighSurrogate() && i + 1 < d.size() && d[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString c = d.mid(i, n);
+        const char32_t punto = n == 2 ? QChar::surrogateToUcs4(d[i], d[i + 1]) : d[i].unicode();
+        const QChar::Category categoria = QChar::category(punto);
+        if (QChar::isPrint(punto) && categoria != QChar::Separator_Line && categoria != QChar::Separator_Paragraph)
+            r += c;
+        else
+            r += QString::fromLatin1(c.toUtf8().toPercentEncoding());
+        i += n;
+    }
+    if (i < d.size()) r += QChar(0x2026);
+    return r;
+}
 }  // namespace
 
 bool AbreDocumento(const QString& destinoOriginal) {
@@ -36,7 +59,7 @@ bool AbreDocumento(const QString& destinoOriginal) {
             vbExclamation, QStringLiteral("Aviso al Operador"));
     else if (!abierto && correo)
         MsgBox(QStringLiteral("No se pudo abrir un programa de correo. Puede copiar la dirección de aquí:\r\n\r\n") +
-                   QUrl(destino).path(QUrl::FullyDecoded),
+                   DireccionDeCorreo(destino),
                vbExclamation, QStringLiteral("Aviso al Operador"));
     return abierto;
 }

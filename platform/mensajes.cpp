@@ -90,8 +90,8 @@ QString TituloDelCuadro(const QString& t, QWidget* ventana) {
 
 // The window system draws the title in its own font beside its buttons and cuts what does
 // not fit ("Aviso a... erador"): the box is as wide as its title in bold, with room for an
-// icon and three buttons on the bar, though never wider than the screen. The row of buttons
-// spans the box, so it carries that width.
+// icon and three buttons on the bar, though never wider than the screen or than Qt lets a box
+// be. The row of buttons spans the box, so it carries that width.
 void AnchoParaElTitulo(QMessageBox& box) {
     auto* botones = box.findChild<QDialogButtonBox*>();
     if (!botones) return;
@@ -100,8 +100,12 @@ void AnchoParaElTitulo(QMessageBox& box) {
     const QFontMetrics fm(fuente);
     int ancho = fm.horizontalAdvance(box.windowTitle()) + 6 * fm.height();
     if (const QScreen* pantalla = box.screen()) {
+        // Qt's box never grows past the screen up to 1024 pixels wide, else 480 less than it and
+        // at most 1000: a wider row would put its buttons outside the box.
+        const int libre = pantalla->availableGeometry().width();
+        const int limite = libre <= 1024 ? libre : std::min(libre - 480, 1000);
         const QMargins m = box.layout() ? box.layout()->contentsMargins() : QMargins();
-        ancho = std::min(ancho, pantalla->availableGeometry().width() - m.left() - m.right());
+        ancho = std::min(ancho, limite - m.left() - m.right());
     }
     botones->setMinimumWidth(ancho);
 }

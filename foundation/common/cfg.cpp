@@ -3,6 +3,7 @@
 #include "foundation/common/manejaerror.h"
 #include "foundation/common/utilidades.h"
 #include "foundation/data/db_dll.h"
+#include "foundation/data/oracle.h"
 #include "platform/errores.h"
 #include "platform/mensajes.h"
 #include "platform/vbcompat.h"
@@ -34,7 +35,9 @@ QString TablaComprobada(const QString& tabla) {
     return tabla;
 }
 
-QString LeeCfg(DB_Dll& db, bool exigeAbierta, const QString& Clave, QString& ValorAux, const QString& rutina) {
+// `callado`: no box at all; what fails gives an empty text.
+QString LeeCfg(DB_Dll& db, bool exigeAbierta, const QString& Clave, QString& ValorAux, const QString& rutina,
+               bool callado = false) {
     if (exigeAbierta && !db.gOpenFlag) return {};
     QString resultado;
     QString sql;
@@ -42,6 +45,7 @@ QString LeeCfg(DB_Dll& db, bool exigeAbierta, const QString& Clave, QString& Val
     bool hayFila = false;
     // Only Ignore goes on here: Retry leaves like any other answer, as it always did.
     const auto manejador = [&](const ErrorRegistro& e) {
+        if (callado) return plataforma::vbAbort;
         return ManejaError(e, plataforma::kBotonesError, rutina) == plataforma::vbIgnore ? plataforma::vbIgnore
                                                                                          : plataforma::vbAbort;
     };
@@ -58,7 +62,16 @@ QString LeeCfg(DB_Dll& db, bool exigeAbierta, const QString& Clave, QString& Val
                     plataforma::IgualCI(clave, QStringLiteral("[FECHA DESDE]")))
                     sql = sql.toUpper();
             },
-            [&] { db.AbrirRecordset(sql, *rs); },
+            [&] {
+                if (!callado) {
+                    db.AbrirRecordset(sql, *rs);
+                    return;
+                }
+                // As AbrirRecordset opens it, without its trap, which shows a box.
+                const QString s = db.SS_TSinonimos(sql);
+                rs->Open(EsConexionOracle(db.gCnn().ConnectionString()) ? db.ORACLE_Dicc(s) : s, &db.gCnn(),
+                         ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+            },
             [&] { hayFila = !rs->BOF(); },
             [&] {
                 if (!hayFila) {
@@ -97,6 +110,11 @@ QString Cfg(const QString& Clave, QString& ValorAux) {
 QString Cfg(const QString& Clave) {
     QString descartado;
     return Cfg(Clave, descartado);
+}
+
+QString CfgSinMensajes(const QString& Clave) {
+    QString descartado;
+    return LeeCfg(gDB(), true, Clave, descartado, QStringLiteral("Cfg"), true);
 }
 
 QString CfgQV(const QString& Clave, QString& ValorAux) {

@@ -10,6 +10,8 @@ extern QString gTablaCfg;
 // " " when the key has no row (ValorAux ""). Errors go to the common box, routine "Cfg".
 QString Cfg(const QString& Clave, QString& ValorAux);
 QString Cfg(const QString& Clave);
+// The same without any box: a key that cannot be read gives an empty text.
+QString CfgSinMensajes(const QString& Clave);
 // The same on the statistics database (gDBAux), without the open-connection test.
 QString CfgQV(const QString& Clave, QString& ValorAux);
 QString CfgQV(const QString& Clave);

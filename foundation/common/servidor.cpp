@@ -79,7 +79,7 @@ QDateTime FechaServidor() {
     if (resultado) return *resultado;
     if (gUsaFechaOper) {
         QString texto;
-        plataforma::SinError([&] { texto = Cfg(QStringLiteral("FECHAOPERHASTA")); });
+        plataforma::SinError([&] { texto = CfgSinMensajes(QStringLiteral("FECHAOPERHASTA")); });
         if (const auto f = LeeFechaTexto(texto)) return *f;
     }
     return SinMilisegundos(plataforma::Ahora());

@@ -103,6 +103,44 @@ TEST(Escritorio, CorreoQueNoAbreMuestraLaDireccion) {
     }
 }
 
+// What a link decodes to is shown as written characters: a line break, a direction mark or any
+// other invisible character stays in its %-form, so the box says no more than the address; a
+// text far longer than any address is cut.
+TEST(Escritorio, CorreoHostilSeMuestraComoSeEscribio) {
+    FijaGanchoAbre([](const QString&) { return false; });
+    pruebas::Restaura gancho(FijaGanchoAbre);
+    const QString prefijo = QStringLiteral("Puede copiar la dirección de aquí:\r\n\r\n");
+    const struct {
+        const char* caso;
+        QString destino, direccion;
+    } casos[] = {
+        {"saltos", QStringLiteral("mailto:ana@x.com%0D%0A%0D%0ASu clave venci%C3%B3, llame al 0800"),
+         QStringLiteral("ana@x.com%0D%0A%0D%0ASu clave venció, llame al 0800")},
+        {"separador de líneas", QStringLiteral("mailto:ana@x.com%E2%80%A8otra"),
+         QStringLiteral("ana@x.com%E2%80%A8otra")},
+        {"marca de dirección", QStringLiteral("mailto:%E2%80%AEmoc.x@ana"), QStringLiteral("%E2%80%AEmoc.x@ana")},
+        {"nulo", QStringLiteral("mailto:ana%00@x.com"), QStringLiteral("ana%00@x.com")},
+        {"acento", QStringLiteral("mailto:jos%C3%A9@x.com"), QStringLiteral("josé@x.com")},
+        {"fuera del plano básico", QStringLiteral("mailto:%F0%9F%98%80@x.com"), QStringLiteral("\U0001F600@x.com")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        pruebas::MensajesGrabados m;
+        EXPECT_FALSE(AbreDocumento(c.destino));
+        ASSERT_EQ(m.lista().size(), 1);
+        const QString texto = m.lista()[0].texto;
+        ASSERT_TRUE(texto.contains(prefijo)) << texto.toStdString();
+        EXPECT_EQ(texto.mid(texto.indexOf(prefijo) + prefijo.size()), c.direccion) << texto.toStdString();
+    }
+    // A hundred thousand characters are no address: the box shows its beginning.
+    pruebas::MensajesGrabados m;
+    EXPECT_FALSE(AbreDocumento(QStringLiteral("mailto:") + QString(100000, u'a') + QStringLiteral("@x.com")));
+    ASSERT_EQ(m.lista().size(), 1);
+    const QString texto = m.lista()[0].texto;
+    EXPECT_LT(texto.size(), 2000);
+    EXPECT_TRUE(texto.contains(prefijo + QString(200, u'a'))) << texto.left(300).toStdString();
+}
+
 TEST(Escritorio, FiltrosViejosAQt) {
     const struct {
         const char* viejo;

@@ -212,6 +212,8 @@ TEST(MsgBox, TanAnchaComoSuTitulo) {
     negrita.setBold(true);
     const QFontMetrics fm(negrita);
     const int pantalla = QGuiApplication::primaryScreen()->availableGeometry().width();
+    // Qt's own box never grows past the screen up to 1024 pixels, else 480 less and at most 1000.
+    const int kLimiteQt = pantalla <= 1024 ? pantalla : std::min(pantalla - 480, 1000);
     const struct {
         const char* caso;
         QString titulo;
@@ -224,15 +226,22 @@ TEST(MsgBox, TanAnchaComoSuTitulo) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         int ancho = 0;
+        QRect boton;
+        bool dentro = false;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             ancho = box->width();
-            box->findChild<QPushButton*>(QStringLiteral("Boton%1").arg(vbOK))->click();
+            auto* ok = box->findChild<QPushButton*>(QStringLiteral("Boton%1").arg(vbOK));
+            // The button is whole inside the box, where the user can press it.
+            boton = QRect(ok->mapTo(box, QPoint(0, 0)), ok->size());
+            dentro = box->rect().contains(boton);
+            ok->click();
         });
         EXPECT_EQ(MsgBox(QStringLiteral("Listo."), vbInformation, c.titulo), vbOK);
-        EXPECT_GE(ancho, std::min(fm.horizontalAdvance(c.titulo) + 3 * fm.height(), pantalla));
+        EXPECT_GE(ancho, std::min({fm.horizontalAdvance(c.titulo) + 3 * fm.height(), pantalla, kLimiteQt}));
         EXPECT_LE(ancho, pantalla);
+        EXPECT_TRUE(dentro) << boton.left() << ".." << boton.right() << " en " << ancho;
     }
 }
 

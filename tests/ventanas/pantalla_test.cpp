@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -70,6 +71,15 @@ TEST(Pantalla, OtraPantallaVuelveAAjustar) {
     v.move(grande->availableGeometry().topLeft() + QPoint(20, 20));
     Asienta();
     EXPECT_EQ(Medida(v.size()), Medida(enGrande));
+    // Maximized, the window system places it on the screen it goes to; it is not fitted there.
+    v.showMaximized();
+    Asienta();
+    ASSERT_TRUE(v.isMaximized());
+    const QSize maximizada = v.size();
+    emit v.windowHandle()->screenChanged(grande);
+    Asienta();
+    EXPECT_TRUE(v.isMaximized());
+    EXPECT_EQ(Medida(v.size()), Medida(maximizada));
 }
 
 }  // namespace

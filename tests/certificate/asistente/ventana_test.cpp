@@ -203,6 +203,37 @@ TEST_F(Ventana, ElTamanoDelUsuarioSeMantieneEnCadaPaso) {
     }
 }
 
+// In a window the user made smaller, the help step that shows is scrolled into view: the user
+// is told where to go next even when it lies below what the window shows.
+TEST_F(Ventana, ElPasoDeAyudaQueSeMuestraQuedaALaVista) {
+    ASSERT_TRUE(pruebas::EscribeBytes(RutaConfiguracion(), "\r\n\r\n\r\n\r\n\r\n"));
+    auto v = Abre();
+    v->show();
+    QCoreApplication::processEvents();
+    v->resize(v->width(), v->height() / 2);
+    QCoreApplication::processEvents();
+    auto* area = v->findChild<QScrollArea*>(QStringLiteral("AreaContenido"));
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
+    const struct {
+        const char* panel;
+        bool desdeElFinal;  // scrolled to the end before, else to the top
+        std::function<void()> hacer;
+    } pasos[] = {
+        {"PicAyuda_1", true, [&] { Control<QCheckBox>(*v, "ChkModo_1")->click(); }},
+        {"PicAyuda_2", false, [&] { Clic(*v, "LblListo"); }},
+    };
+    for (const auto& [panel, desdeElFinal, hacer] : pasos) {
+        SCOPED_TRACE(panel);
+        area->verticalScrollBar()->setValue(desdeElFinal ? area->verticalScrollBar()->maximum() : 0);
+        hacer();
+        QCoreApplication::processEvents();
+        auto* p = Control<QWidget>(*v, panel);
+        const QRect enVista(p->mapTo(area->viewport(), QPoint(0, 0)), p->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(enVista))
+            << enVista.y() << "+" << enVista.height() << " en " << area->viewport()->height();
+    }
+}
+
 TEST_F(Ventana, ExaminarLlenaLaCajaQueCorresponde) {
     auto v = Abre();
     auto* key = Control<QLineEdit>(*v, "TxtRutaKey");

@@ -184,3 +184,29 @@ TEST_F(Fecha, FechaConfiguradaEnSqlite) {
     }
     EXPECT_TRUE(m.lista().isEmpty()) << m.textos().join('\n').toStdString();
 }
+
+// The configured date is only a fallback: a table that is missing or named wrongly gives the
+// clock, without a box either.
+TEST_F(Fecha, FechaConfiguradaIlegibleDaElRelojSinMensaje) {
+    const QString ruta = dir.filePath("vacia.db");
+    pruebas::EjecutaSqlite(ruta, "CREATE TABLE OTRA (X INTEGER)");
+    gDB().OpenServerADODB(false, 3, "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + ruta, false, true);
+    ASSERT_TRUE(gDB().gOpenFlag);
+    gUsaFechaOper = true;
+    for (const char* tabla : {"", "TA_FALTA", "x; DROP TABLE OTRA"}) {
+        SCOPED_TRACE(tabla);
+        gTablaCfg = QString::fromUtf8(tabla);
+        MensajesGrabados m;
+        EXPECT_EQ(FechaServidor(), kReloj);
+        EXPECT_TRUE(m.lista().isEmpty()) << m.textos().join('\n').toStdString();
+    }
+    // The connection goes on working.
+    ado::Recordset rs;
+    QString s = QStringLiteral("SELECT COUNT(*) AS n FROM OTRA");
+    MensajesGrabados m;
+    gDB().AbrirRecordset(s, rs);
+    ASSERT_EQ(rs.State(), ado::adStateOpen);
+    EXPECT_EQ(rs.Fields("n").Value().toInt(), 0);
+    gDB().CierraRecordset(&rs);
+    EXPECT_TRUE(m.lista().isEmpty());
+}
