@@ -106,12 +106,13 @@ bool Placeholders(QString& s) {
     return s != antes;
 }
 
-// The characters of the byte-order mark at the start of a trimmed line, 0 when it has none: the
-// mark itself, or the three characters its bytes make when the script is read as single-byte
-// text. Each script joined into this one brings its own.
-qsizetype LargoMarca(const QString& recortada) {
-    if (recortada.startsWith(QChar(0xFEFF))) return 1;
-    if (recortada.startsWith(QStringLiteral("ï»¿"))) return 3;
+// The characters of the byte-order mark at `desde`, 0 when there is none: the mark itself, or the
+// three characters its bytes make when the script is read as single-byte text. Each script joined
+// into this one brings its own.
+qsizetype LargoMarca(QStringView linea, qsizetype desde) {
+    const QStringView resto = linea.mid(desde);
+    if (resto.startsWith(QChar(0xFEFF))) return 1;
+    if (resto.startsWith(QStringLiteral("ï»¿"))) return 3;
     return 0;
 }
 
@@ -319,11 +320,12 @@ bool Ejecucion::Pasadas() {
 
 // One line of the script; false when the run ends.
 bool Ejecucion::Linea(QString linea) {
-    QString recortada = TrimBlancos(linea);
-    if (const qsizetype marca = LargoMarca(recortada)) {
-        linea = recortada.mid(marca);
-        recortada = TrimBlancos(linea);
-    }
+    // A mark after the leading blanks goes, and only the mark: the line may end inside a literal
+    // whose blanks are its own.
+    qsizetype blancos = 0;
+    while (blancos < linea.size() && linea[blancos] == u' ') ++blancos;
+    if (const qsizetype marca = LargoMarca(linea, blancos)) linea.remove(blancos, marca);
+    const QString recortada = TrimBlancos(linea);
     if (recortada.startsWith(QLatin1String("--"))) return true;
     if (!Estado([&] { return QStringLiteral("Analizando Script ") + QString::number(i_); })) return false;
     if (!Guardia(linea)) return false;

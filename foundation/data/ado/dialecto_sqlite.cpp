@@ -213,8 +213,11 @@ QList<TramoLote> TramosLote(const QString& sql) {
     codigo(ultimo, n);
     corta(n);
     if (trigger) {
-        static const QRegularExpression disparador(QStringLiteral(R"(\bCREATE\s+(TEMP\s+|TEMPORARY\s+)?TRIGGER\b)"),
-                                                   QRegularExpression::CaseInsensitiveOption);
+        // Comments stand for blanks between the words, as SQLite reads them.
+        static const QRegularExpression disparador(
+            QStringLiteral(R"(\bCREATE%1(TEMP%1|TEMPORARY%1)?TRIGGER\b)")
+                .arg(QStringLiteral(R"([\s\x{%1}]+)").arg(int(kMarcaComentario), 0, 16)),
+            QRegularExpression::CaseInsensitiveOption);
         if (disparador.match(MascaraSql(sql)).hasMatch()) tramos.clear();  // its body holds ";"
     }
     if (tramos.isEmpty()) tramos.append({0, n});

@@ -38,3 +38,25 @@ TEST(DialectoSqlite, LoteDivididoFueraDeLiterales) {
     const QString disparador = "CREATE TRIGGER X AFTER INSERT ON T BEGIN UPDATE U SET N = 1; END;";
     EXPECT_EQ(ado::DivideLote(disparador), QStringList({disparador}));
 }
+
+// A trigger's body holds ";": the batch that creates one is never cut there, however SQLite's
+// words are written (comments read as blanks between them, as SQLite reads them).
+TEST(DialectoSqlite, LoteConDisparadorEntero) {
+    const char* lotes[] = {
+        "CREATE /* c */ TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u; END;",
+        "CREATE/**/TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u; END;",
+        "CREATE -- c\nTEMP /* c */ TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u; END;",
+        "create temporary/* c */trigger tr AFTER INSERT ON t BEGIN DELETE FROM u; END;",
+        "CREATE TEMP TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u; END;",
+        // a literal in the body, then more statements after it
+        "CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO u VALUES ('a;b'); DELETE FROM v; UPDATE w SET "
+        "n = 1; END;",
+        "INSERT INTO t VALUES ('x'); CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO u VALUES ('y'); "
+        "DELETE FROM v; END; INSERT INTO t VALUES ('z');",
+    };
+    for (const char* l : lotes) {
+        SCOPED_TRACE(l);
+        const QString lote = QString::fromUtf8(l);
+        EXPECT_EQ(ado::DivideLote(lote), QStringList({lote}));
+    }
+}
