@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <algorithm>
+#include <limits>
+
 #include "foundation/data/ado/odbc.h"
 
 TEST(DialectoSqlite, FormasDelServidor) {
@@ -59,4 +63,32 @@ TEST(DialectoSqlite, LoteConDisparadorEntero) {
         const QString lote = QString::fromUtf8(l);
         EXPECT_EQ(ado::DivideLote(lote), QStringList({lote}));
     }
+}
+
+// The end of each SELECT TOP is found in one walk over the statement: four times as many in four
+// times the text take about four times as long, not sixteen. The best of several interleaved
+// rounds, after one that only brings the code and the memory in; the bound leaves room for the
+// caches, which hold less of the larger text.
+TEST(DialectoSqlite, MuchosTopEnTiempoLineal) {
+    const qsizetype veces = 128 * 1024 / 13;
+    const QString chico = QStringLiteral("select top 1 ").repeated(veces);
+    const QString grande = QStringLiteral("select top 1 ").repeated(4 * veces);
+    const auto tiempo = [](const QString& sql) {
+        QElapsedTimer t;
+        t.start();
+        const QString r = ado::DialectoSqlite(sql);
+        const qint64 ns = t.nsecsElapsed();
+        EXPECT_EQ(r.count(QStringLiteral(" LIMIT 1")), sql.size() / 13);
+        return ns;
+    };
+    qint64 mejorChico = std::numeric_limits<qint64>::max(), mejorGrande = mejorChico, total = 0;
+    // A slow pass ends the rounds early instead of running for minutes.
+    for (int vuelta = 0; vuelta <= 7 && total < 3'000'000'000; ++vuelta) {
+        const qint64 c = tiempo(chico), g = tiempo(grande);
+        if (vuelta == 0) continue;
+        total += c + g;
+        mejorChico = std::min(mejorChico, c);
+        mejorGrande = std::min(mejorGrande, g);
+    }
+    EXPECT_LE(mejorGrande, 6 * mejorChico) << mejorChico / 1000 << " us, " << mejorGrande / 1000 << " us";
 }
