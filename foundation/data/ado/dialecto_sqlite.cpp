@@ -204,9 +204,27 @@ bool HayCambios(const QString& sql, const QString& mascara) {
     return false;
 }
 
+// The same question asked of the text as written, literals and comments included: what holds
+// none of the keywords anywhere, nor any quote after a comparison, is left as it is without a
+// marked copy. Most statements a script runs are such.
+bool PuedeCambiar(const QString& sql) {
+    static const QLatin1StringView claves[] = {QLatin1StringView("top"), QLatin1StringView("nolock"),
+                                               QLatin1StringView("getdate"), QLatin1StringView("isnull"),
+                                               QLatin1StringView("len")};
+    if (ClavesEn(sql, claves) != 0) return true;
+    const char16_t* p = reinterpret_cast<const char16_t*>(sql.utf16());
+    for (qsizetype i = sql.indexOf(u'\''); i >= 0; i = sql.indexOf(u'\'', i + 1)) {
+        qsizetype k = i - 1;
+        while (k >= 0 && QChar(p[k]).isSpace()) --k;
+        if (k >= 0 && (p[k] == u'=' || p[k] == u'<' || p[k] == u'>')) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 QString DialectoSqlite(const QString& entrada) {
+    if (!PuedeCambiar(entrada)) return entrada;
     QString sql = entrada;
     QString mascara = MascaraSql(sql);
     TopALimit(sql, mascara);
