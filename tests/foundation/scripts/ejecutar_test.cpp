@@ -247,6 +247,26 @@ TEST_F(GuionSqlite, SentenciasGrandesEnVariasPasadas) {
     EXPECT_TRUE(m.lista().isEmpty()) << m.textos().join('\n').toStdString();
 }
 
+// A statement just over the size at which the runner keeps it in pieces: its last piece alone is
+// small, yet every piece runs, the first rows as the last.
+TEST_F(GuionSqlite, SentenciaJustoSobreElTrozoCorreEntera) {
+    MensajesGrabados m;
+    const QByteArray relleno(80, 'x');
+    QByteArray cuerpo;
+    int filas = 0;
+    while (cuerpo.size() < 1024 * 1024 + 2000) {
+        ++filas;
+        cuerpo += (filas > 1 ? ",\r\n(" : "(") + QByteArray::number(filas) + ", '" + relleno + "')";
+    }
+    Corre(Guion("trozo.sql",
+                "CREATE TABLE IF NOT EXISTS TROZO (n INTEGER, t TEXT)\r\nGO\r\nINSERT INTO TROZO VALUES\r\n" + cuerpo +
+                    "\r\n"));
+    EXPECT_EQ(Filas("SELECT count(*), min(n), max(n), sum(n), count(DISTINCT t) FROM TROZO"),
+              QStringList{QStringLiteral("%1|1|%1|%2|1").arg(filas).arg(qint64(filas) * (filas + 1) / 2)});
+    EXPECT_TRUE(pruebas::LeeBytes(Lista()).isEmpty()) << pruebas::LeeBytes(Lista()).left(300).toStdString();
+    EXPECT_TRUE(m.lista().isEmpty()) << m.textos().join('\n').toStdString();
+}
+
 // A trigger is created whole whatever stands between its words, and its body's statements after a
 // literal stay in it.
 TEST_F(GuionSqlite, DisparadoresEnteros) {
