@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QStringEncoder>
+#include <QStringMatcher>
 #include <QWidget>
 #include <algorithm>
 #include <functional>
@@ -240,7 +241,9 @@ bool Ejecucion::LeeScript() {
 // The drop/truncate guard; false when the password was wrong (the run ends).
 bool Ejecucion::Guardia(const QString& linea) {
     if (permitido_) return true;
-    if (!linea.contains(QLatin1String("drop table")) && !linea.contains(QLatin1String("truncate table"))) return true;
+    // Asked of every line: a matcher skips through it instead of trying each position.
+    static const QStringMatcher drop(u"drop table"), truncate(u"truncate table");
+    if (drop.indexIn(linea) < 0 && truncate.indexIn(linea) < 0) return true;
     for (const char* e : kExcepciones)
         if (linea.contains(QLatin1String(e))) return true;
     const std::optional<QString> clave =
@@ -314,7 +317,8 @@ bool Ejecucion::Pasadas() {
                     }))
                     return false;
                 ignora_ = true;
-                if (pasada == 1 && s.contains(QLatin1String("FMT_ESTADISTICAFH"))) {
+                static const QStringMatcher estadistica(u"FMT_ESTADISTICAFH");
+                if (pasada == 1 && estadistica.indexIn(s) >= 0) {
                 } else if (pasada >= 2 && s.contains(QLatin1String("drop "))) {
                     sinControl = true;
                 } else if (!SoloBlancos(s)) {

@@ -26,21 +26,29 @@ constexpr std::array<uint8_t, 128> kClases = [] {
 
 inline bool EsLetraPalabra(char16_t c) { return c < 128 && kClases[c] == 1; }
 
+// A character outside ASCII that some case of it writes as an ASCII letter (the Kelvin sign, the
+// long s, the dotted and dotless i): a keyword may be written with it.
+bool CasoAscii(char16_t c) {
+    const QChar q(c);
+    return q.toCaseFolded().unicode() < 128 || q.toLower().unicode() < 128 || q.toUpper().unicode() < 128;
+}
+
 // Bit k set when claves[k] (lower-case ASCII letters) occurs in `t` ignoring case at the start
 // of a word. Every rule's expression begins its keyword at a word boundary, so a rule without its
-// bit cannot match and its expression is not run. Text with other than ASCII asks Qt, which folds
-// case as the expressions do.
+// bit cannot match and its expression is not run. Text with a character whose case is written in
+// ASCII asks Qt, which folds case as the expressions do; other letters outside ASCII (accents)
+// cannot spell an ASCII keyword.
 template <size_t N>
 unsigned ClavesEn(QStringView t, const QLatin1StringView (&claves)[N]) {
     const char16_t* p = t.utf16();
     const qsizetype n = t.size();
     unsigned hay = 0;
-    char16_t todos = 0;
+    bool asciiEnOtroCaso = false;
     qsizetype i = 0;
     while (i < n) {
         const char16_t c = p[i];
         if (!EsLetraPalabra(c)) {
-            todos |= c;
+            if (c >= 128 && !asciiEnOtroCaso) asciiEnOtroCaso = CasoAscii(c);
             ++i;
             continue;
         }
@@ -56,7 +64,7 @@ unsigned ClavesEn(QStringView t, const QLatin1StringView (&claves)[N]) {
         // The rest of the word starts no keyword.
         for (++i; i < n && EsLetraPalabra(p[i]); ++i) {}
     }
-    if (todos >= 0x80)
+    if (asciiEnOtroCaso)
         for (size_t k = 0; k < N; ++k)
             if (!(hay & (1u << k)) && t.contains(claves[k], Qt::CaseInsensitive)) hay |= 1u << k;
     return hay;
