@@ -29,6 +29,9 @@ TEST(DialectoSqlite, FormasDelServidor) {
         {"SELECT TOP 2 A FROM T -- don't\nWHERE ISNULL(B, 0) = 1 /* it's LEN( */",
          "SELECT A FROM T -- don't\nWHERE IFNULL(B, 0) = 1 LIMIT 2 /* it's LEN( */"},
         {"SELECT TOP 1 A FROM T -- the last one", "SELECT A FROM T LIMIT 1 -- the last one"},
+        // a letter outside ASCII whose other case is ASCII (the Kelvin sign) spells the keyword
+        {"SELECT A FROM T with(noloc\u212A) WHERE C = 1", "SELECT A FROM T  WHERE C = 1"},
+        {"SELECT A FROM T WHERE B = 'Art\u00EDculo'", "SELECT A FROM T WHERE B = 'Art\u00EDculo' COLLATE NOCASE"},
     };
     for (const Caso& c : casos) EXPECT_EQ(ado::DialectoSqlite(c.entrada), QString(c.salida)) << c.entrada;
 }
