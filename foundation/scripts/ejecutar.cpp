@@ -295,8 +295,13 @@ bool Ejecucion::Pasadas() {
                     trozos = std::move(p->second);
                     previos_.erase(p);
                 }
-                trozos.append(bytes.toByteArray());
-                if (propia != propias_.end()) propias_.erase(propia);
+                // Its bytes go as they are decoded, not copied first.
+                if (propia != propias_.end()) {
+                    trozos.append(std::move(propia->second));
+                    propias_.erase(propia);
+                } else {
+                    trozos.append(bytes.toByteArray());
+                }
                 s = Decodifica(std::move(trozos));
             } else {
                 s = QString::fromUtf8(bytes);
