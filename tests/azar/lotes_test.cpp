@@ -97,3 +97,15 @@ const QList<QByteArray> kTrozos = {
 }  // namespace
 
 TEST(Azar, LotesComoLosLeeSqlite) { Compara(31, kTrozos, 20000); }
+
+// SQLite's names between backticks hold ";" and quotes as any quoted name does.
+TEST(Azar, LotesConComillasInvertidas) {
+    QList<QByteArray> trozos = kTrozos;
+    trozos << "`"
+           << "`a;b`"
+           << "`it's`"
+           << "``"
+           << "SELECT `x;\"y` FROM `t;u`"
+           << "CREATE TRIGGER `t;r` AFTER INSERT ON `t` BEGIN DELETE FROM `u;v`; END;";
+    Compara(32, trozos, 20000);
+}
