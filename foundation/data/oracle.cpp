@@ -387,9 +387,17 @@ QString FueraDeLiterales(const QString& s, const std::function<void(QString&)>& 
 }  // namespace
 
 bool EsConexionOracle(const QString& cadenaConexion) {
+    // Asked once per statement a script runs, of the same string: the last answer is kept.
+    thread_local bool visto = false;
+    thread_local QString ultima;
+    thread_local bool oracle = false;
+    if (visto && cadenaConexion == ultima) return oracle;
     const QString p = ado::CadenaConexion(cadenaConexion).valor(QStringLiteral("Provider"));
-    return p.contains(QStringLiteral("ORACLE"), Qt::CaseInsensitive) ||
-           p.startsWith(QStringLiteral("MSDAORA"), Qt::CaseInsensitive);
+    oracle = p.contains(QStringLiteral("ORACLE"), Qt::CaseInsensitive) ||
+             p.startsWith(QStringLiteral("MSDAORA"), Qt::CaseInsensitive);
+    ultima = cadenaConexion;
+    visto = true;
+    return oracle;
 }
 
 QString ReescribeOracle(const QString& sentencia) {

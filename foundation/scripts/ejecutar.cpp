@@ -16,9 +16,12 @@
 #include "platform/vbcompat.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStringEncoder>
+#include <QStringMatcher>
 #include <QWidget>
 #include <algorithm>
 #include <functional>
@@ -88,10 +91,6 @@ bool SoloBlancos(const QString& s) {
 
 ado::Errors& Errores() { return gDB().gCnn().Errors(); }
 
-void AtiendeEventos() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
-}
-
 // False when the statement holds none (and stays as it was).
 bool Placeholders(QString& s) {
     if (!s.contains(u'<')) return false;
@@ -106,12 +105,13 @@ bool Placeholders(QString& s) {
     return s != antes;
 }
 
-// The characters of the byte-order mark at the start of a trimmed line, 0 when it has none: the
-// mark itself, or the three characters its bytes make when the script is read as single-byte
-// text. Each script joined into this one brings its own.
-qsizetype LargoMarca(const QString& recortada) {
-    if (recortada.startsWith(QChar(0xFEFF))) return 1;
-    if (recortada.startsWith(QStringLiteral("ï»¿"))) return 3;
+// The characters of the byte-order mark at `desde`, 0 when there is none: the mark itself, or the
+// three characters its bytes make when the script is read as single-byte text. Each script joined
+// into this one brings its own.
+qsizetype LargoMarca(QStringView linea, qsizetype desde) {
+    const QStringView resto = linea.mid(desde);
+    if (resto.startsWith(QChar(0xFEFF))) return 1;
+    if (resto.startsWith(QStringLiteral("ï»¿"))) return 3;
     return 0;
 }
 
@@ -129,10 +129,12 @@ private:
         return plataforma::CorrePasos({[&] { MuestraEstado(0, texto(), {}, frm_.data()); }}, manejador_);
     }
     void Registra(int32_t nativo, const QString& descripcion, const QString& sentencia);
+    void AtiendeEventos();
     void CorreBloque(const QStringList& lineas, bool final);
     bool LeeScript();
     bool Guardia(const QString& linea);
     bool Linea(QString linea);
+    void CierraSentencia();
     bool Pasadas();
 
     const QString& archivo_;
@@ -152,13 +154,25 @@ private:
     QFile lista_;
     // The script as read, until its lines are taken.
     QByteArray bytes_;
-    // The statements kept as UTF-8 until they run: half the room of the decoded text. Of one
-    // larger than kTrozo, only its last piece; its earlier ones (ending at line ends) in previos_.
-    std::vector<QByteArray> sentencias_;
+    // The statements kept as UTF-8 until they run: half the room of the decoded text, all in one
+    // block, back to back, so that a script of many short statements costs no allocation of its
+    // own for each. A statement is a stretch of textos_, or, with a negative length, one of
+    // propias_: a large one (of one larger than kTrozo, only its last piece; its earlier ones,
+    // ending at line ends, in previos_) or one a pass has changed.
+    struct Tramo {
+        qsizetype desde = 0;
+        qsizetype largo = 0;
+    };
+    QByteArray textos_;
+    std::vector<Tramo> sentencias_;
+    qsizetype inicio_ = 0;  // where the statement being read begins in textos_
+    std::unordered_map<size_t, QByteArray> propias_;
     std::unordered_map<size_t, QByteArrayList> previos_;
+    QStringEncoder utf8_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     // A large statement once it has run (see Pasadas).
     std::unordered_map<size_t, QString> decodificadas_;
     QStringList bloque_;
+    QElapsedTimer eventos_;
     int i_ = 0;
     bool primera_ = true;
 };
@@ -174,6 +188,15 @@ void Ejecucion::Registra(int32_t nativo, const QString& descripcion, const QStri
     lista_.write(entrada.toUtf8());
     lista_.flush();
     registrados_ = true;
+}
+
+// The window's events between statements, but no more often than a user could tell: a pass through
+// the event loop costs more than a short statement takes to run.
+void Ejecucion::AtiendeEventos() {
+    constexpr qint64 kCadaMs = 10;
+    if (eventos_.isValid() && eventos_.elapsed() < kCadaMs) return;
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    eventos_.start();
 }
 
 // The second mode's block: its lines joined by one blank, run at once.
@@ -218,7 +241,9 @@ bool Ejecucion::LeeScript() {
 // The drop/truncate guard; false when the password was wrong (the run ends).
 bool Ejecucion::Guardia(const QString& linea) {
     if (permitido_) return true;
-    if (!linea.contains(QLatin1String("drop table")) && !linea.contains(QLatin1String("truncate table"))) return true;
+    // Asked of every line: a matcher skips through it instead of trying each position.
+    static const QStringMatcher drop(u"drop table"), truncate(u"truncate table");
+    if (drop.indexIn(linea) < 0 && truncate.indexIn(linea) < 0) return true;
     for (const char* e : kExcepciones)
         if (linea.contains(QLatin1String(e))) return true;
     const std::optional<QString> clave =
@@ -254,8 +279,12 @@ bool Ejecucion::Pasadas() {
             // would hold it twice too): from its first run on it is kept decoded.
             const size_t i = size_t(k);
             const auto decodificada = decodificadas_.find(i);
+            const auto propia = sentencias_[i].largo < 0 ? propias_.find(i) : propias_.end();
+            const QByteArrayView bytes =
+                propia != propias_.end() ? QByteArrayView(propia->second)
+                                         : QByteArrayView(textos_).sliced(sentencias_[i].desde, sentencias_[i].largo);
             const bool grande =
-                decodificada != decodificadas_.end() || previos_.count(i) > 0 || sentencias_[i].size() > kGrandeDesde;
+                decodificada != decodificadas_.end() || previos_.count(i) > 0 || bytes.size() > kGrandeDesde;
             QString s;
             if (decodificada != decodificadas_.end()) {
                 s = std::move(decodificada->second);
@@ -266,10 +295,16 @@ bool Ejecucion::Pasadas() {
                     trozos = std::move(p->second);
                     previos_.erase(p);
                 }
-                trozos.append(std::exchange(sentencias_[i], QByteArray()));
+                // Its bytes go as they are decoded, not copied first.
+                if (propia != propias_.end()) {
+                    trozos.append(std::move(propia->second));
+                    propias_.erase(propia);
+                } else {
+                    trozos.append(bytes.toByteArray());
+                }
                 s = Decodifica(std::move(trozos));
             } else {
-                s = QString::fromUtf8(sentencias_[i]);
+                s = QString::fromUtf8(bytes);
             }
             bool cambiada = false;
             bool salta = false;
@@ -287,7 +322,8 @@ bool Ejecucion::Pasadas() {
                     }))
                     return false;
                 ignora_ = true;
-                if (pasada == 1 && s.contains(QLatin1String("FMT_ESTADISTICAFH"))) {
+                static const QStringMatcher estadistica(u"FMT_ESTADISTICAFH");
+                if (pasada == 1 && estadistica.indexIn(s) >= 0) {
                 } else if (pasada >= 2 && s.contains(QLatin1String("drop "))) {
                     sinControl = true;
                 } else if (!SoloBlancos(s)) {
@@ -307,8 +343,10 @@ bool Ejecucion::Pasadas() {
             // What was filled in stays for the next pass, as the statement was run.
             if (grande)
                 decodificadas_[i] = std::move(s);
-            else if (cambiada)
-                sentencias_[i] = s.toUtf8();
+            else if (cambiada) {
+                propias_[i] = s.toUtf8();
+                sentencias_[i].largo = -1;
+            }
             Errores().Clear();
             AtiendeEventos();
         }
@@ -317,29 +355,47 @@ bool Ejecucion::Pasadas() {
     return true;
 }
 
+// The statement read so far ends: a large one goes out of the block.
+void Ejecucion::CierraSentencia() {
+    const size_t i = sentencias_.size();
+    const qsizetype largo = textos_.size() - inicio_;
+    if (previos_.count(i) > 0 || largo > kGrandeDesde) {
+        propias_[i] = textos_.sliced(inicio_);
+        textos_.truncate(inicio_);
+        sentencias_.push_back({0, -1});
+    } else {
+        sentencias_.push_back({inicio_, largo});
+        inicio_ = textos_.size();
+    }
+}
+
 // One line of the script; false when the run ends.
 bool Ejecucion::Linea(QString linea) {
-    QString recortada = TrimBlancos(linea);
-    if (const qsizetype marca = LargoMarca(recortada)) {
-        linea = recortada.mid(marca);
-        recortada = TrimBlancos(linea);
-    }
+    // A mark after the leading blanks goes, and only the mark: the line may end inside a literal
+    // whose blanks are its own.
+    qsizetype blancos = 0;
+    while (blancos < linea.size() && linea[blancos] == u' ') ++blancos;
+    if (const qsizetype marca = LargoMarca(linea, blancos)) linea.remove(blancos, marca);
+    const QString recortada = TrimBlancos(linea);
     if (recortada.startsWith(QLatin1String("--"))) return true;
     if (!Estado([&] { return QStringLiteral("Analizando Script ") + QString::number(i_); })) return false;
     if (!Guardia(linea)) return false;
     if (!modoIfNotExists_) {
         if (recortada == QLatin1String("GO") || recortada == QLatin1String("/")) {
-            sentencias_.back().squeeze();
+            CierraSentencia();
             ++i_;
-            sentencias_.emplace_back();
         } else if (!recortada.isEmpty()) {
-            QByteArray& s = sentencias_.back();
-            if (s.size() >= kTrozo) {
-                s.squeeze();
-                previos_[sentencias_.size() - 1].append(std::exchange(s, QByteArray()));
+            if (textos_.size() - inicio_ >= kTrozo) {
+                previos_[sentencias_.size()].append(textos_.sliced(inicio_));
+                textos_.truncate(inicio_);
             }
-            s += linea.toUtf8();
-            s += "\r\n";
+            // Encoded straight into the block, not through a copy of its own.
+            const qsizetype antes = textos_.size();
+            textos_.resize(antes + utf8_.requiredSpace(linea.size()) + 2);
+            char* fin = utf8_.appendToBuffer(textos_.data() + antes, linea);
+            *fin++ = '\r';
+            *fin++ = '\n';
+            textos_.truncate(fin - textos_.constData());
         }
         return true;
     }
@@ -389,12 +445,16 @@ void Ejecucion::Corre() {
         },
         manejador_);
     if (!listos) return;
-    sentencias_.assign(1, QByteArray());
     // An ignored failure to read the script leaves it empty.
     if (!LeeScript()) return;
+    // The statements take no more than the script, but for line ends that become two bytes; room
+    // taken and not written costs no memory.
+    textos_.reserve(bytes_.size() + bytes_.size() / 2 + 2);
     const bool completo = plataforma::RecorreLineas(bytes_, [this](const QString& l) { return Linea(l); });
     bytes_ = QByteArray();
     if (!completo) return;
+    CierraSentencia();
+    textos_.squeeze();
     if (modoIfNotExists_) {
         if (!SoloBlancos(bloque_.join(QString()))) CorreBloque(bloque_, true);
         Errores().Clear();

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/data/ado/escaner_sql.h"
 #include "foundation/data/ado/odbc.h"
@@ -24,21 +26,29 @@ constexpr std::array<uint8_t, 128> kClases = [] {
 
 inline bool EsLetraPalabra(char16_t c) { return c < 128 && kClases[c] == 1; }
 
+// A character outside ASCII that some case of it writes as an ASCII letter (the Kelvin sign, the
+// long s, the dotted and dotless i): a keyword may be written with it.
+bool CasoAscii(char16_t c) {
+    const QChar q(c);
+    return q.toCaseFolded().unicode() < 128 || q.toLower().unicode() < 128 || q.toUpper().unicode() < 128;
+}
+
 // Bit k set when claves[k] (lower-case ASCII letters) occurs in `t` ignoring case at the start
 // of a word. Every rule's expression begins its keyword at a word boundary, so a rule without its
-// bit cannot match and its expression is not run. Text with other than ASCII asks Qt, which folds
-// case as the expressions do.
+// bit cannot match and its expression is not run. Text with a character whose case is written in
+// ASCII asks Qt, which folds case as the expressions do; other letters outside ASCII (accents)
+// cannot spell an ASCII keyword.
 template <size_t N>
 unsigned ClavesEn(QStringView t, const QLatin1StringView (&claves)[N]) {
     const char16_t* p = t.utf16();
     const qsizetype n = t.size();
     unsigned hay = 0;
-    char16_t todos = 0;
+    bool asciiEnOtroCaso = false;
     qsizetype i = 0;
     while (i < n) {
         const char16_t c = p[i];
         if (!EsLetraPalabra(c)) {
-            todos |= c;
+            if (c >= 128 && !asciiEnOtroCaso) asciiEnOtroCaso = CasoAscii(c);
             ++i;
             continue;
         }
@@ -54,7 +64,7 @@ unsigned ClavesEn(QStringView t, const QLatin1StringView (&claves)[N]) {
         // The rest of the word starts no keyword.
         for (++i; i < n && EsLetraPalabra(p[i]); ++i) {}
     }
-    if (todos >= 0x80)
+    if (asciiEnOtroCaso)
         for (size_t k = 0; k < N; ++k)
             if (!(hay & (1u << k)) && t.contains(claves[k], Qt::CaseInsensitive)) hay |= 1u << k;
     return hay;
@@ -65,41 +75,89 @@ bool TieneClave(QStringView t, QLatin1StringView clave) {
     return ClavesEn(t, claves) != 0;
 }
 
-// SELECT [DISTINCT] TOP n … → SELECT [DISTINCT] … LIMIT n, at the end of that SELECT.
+// SELECT [DISTINCT] TOP n … → SELECT [DISTINCT] … LIMIT n, at the end of that SELECT: before the
+// blanks and comments ahead of the first ")" or ";" at its own depth, or of the text's end. One
+// walk over the text, however many there are: each SELECT waits on a stack for the end of its
+// depth. Several ending at the same place put their LIMITs there, the last SELECT's first.
 void TopALimit(QString& sql, QString& mascara) {
     if (!TieneClave(mascara, QLatin1StringView("top"))) return;
     static const QRegularExpression re(QStringLiteral(R"(\bSELECT(?:\s+DISTINCT)?\s+(TOP\s+(\d+)\s+))"),
                                        QRegularExpression::CaseInsensitiveOption);
-    QList<QRegularExpressionMatch> hallados;
-    auto it = re.globalMatch(mascara);
-    while (it.hasNext()) hallados << it.next();
-    for (int h = hallados.size() - 1; h >= 0; --h) {
-        const auto& m = hallados[h];
-        int profundidad = 0;
-        int fin = mascara.size();
-        for (int k = m.capturedEnd(); k < mascara.size(); ++k) {
-            const QChar c = mascara[k];
-            if (c == QLatin1Char('('))
-                ++profundidad;
-            else if (c == QLatin1Char(')')) {
-                if (profundidad == 0) {
-                    fin = k;
-                    break;
-                }
-                --profundidad;
-            } else if (c == QLatin1Char(';') && profundidad == 0) {
-                fin = k;
-                break;
-            }
-        }
-        // Before the blanks and comments that end that SELECT.
-        while (fin > m.capturedEnd() && (mascara[fin - 1].isSpace() || mascara[fin - 1] == kComentario)) --fin;
-        const QString limite = QStringLiteral(" LIMIT ") + m.captured(2);
-        sql.insert(fin, limite);
-        mascara.insert(fin, limite);
-        sql.remove(m.capturedStart(1), m.capturedLength(1));
-        mascara.remove(m.capturedStart(1), m.capturedLength(1));
+    struct Top {
+        qsizetype desde, hasta;   // the "TOP n " removed
+        qsizetype numero, largo;  // its n
+        qsizetype fin;            // where its SELECT ends
+    };
+    std::vector<Top> tops;
+    for (auto it = re.globalMatch(mascara); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        tops.push_back({m.capturedStart(1), m.capturedEnd(1), m.capturedStart(2), m.capturedLength(2), mascara.size()});
     }
+    if (tops.empty()) return;
+    const qsizetype n = mascara.size();
+    const char16_t* c = reinterpret_cast<const char16_t*>(mascara.utf16());
+    std::vector<std::pair<qsizetype, size_t>> abiertos;  // depth, SELECT; depths never decrease upwards
+    size_t siguiente = 0;
+    qsizetype profundidad = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        while (siguiente < tops.size() && tops[siguiente].hasta <= k) abiertos.emplace_back(profundidad, siguiente++);
+        if (c[k] == u'(') {
+            ++profundidad;
+        } else if (c[k] == u')' || c[k] == u';') {
+            while (!abiertos.empty() && abiertos.back().first == profundidad) {
+                tops[abiertos.back().second].fin = k;
+                abiertos.pop_back();
+            }
+            if (c[k] == u')') --profundidad;
+        }
+    }
+    // The blanks and comments before each end, walked once per end: the last SELECT ending there
+    // stops no earlier than its own TOP, and the earlier ones stop at its LIMIT.
+    const auto blanco = [&](qsizetype k) { return QChar(c[k]).isSpace() || c[k] == kMarcaComentario; };
+    std::unordered_map<qsizetype, qsizetype> puestos;
+    for (size_t h = tops.size(); h-- > 0;) {
+        Top& t = tops[h];
+        const auto [p, nuevo] = puestos.try_emplace(t.fin, t.fin);
+        if (nuevo)
+            while (p->second > t.hasta && blanco(p->second - 1)) --p->second;
+        t.fin = p->second;
+    }
+    // The pieces put back together in text order: at each place, the LIMITs of the later SELECTs
+    // first, then the TOPs removed.
+    std::vector<size_t> orden(tops.size());
+    for (size_t h = 0; h < orden.size(); ++h) orden[h] = orden.size() - 1 - h;
+    std::stable_sort(orden.begin(), orden.end(), [&](size_t a, size_t b) { return tops[a].fin < tops[b].fin; });
+    const QLatin1StringView limit(" LIMIT ");
+    qsizetype extra = 0;
+    for (const Top& t : tops) extra += limit.size() + t.largo;
+    QString nuevoSql, nuevaMascara;
+    nuevoSql.reserve(n + extra);
+    nuevaMascara.reserve(n + extra);
+    qsizetype desde = 0;
+    size_t quita = 0, pone = 0;
+    const auto copia = [&](qsizetype hasta) {
+        if (hasta <= desde) return;
+        nuevoSql.append(QStringView(sql).mid(desde, hasta - desde));
+        nuevaMascara.append(QStringView(mascara).mid(desde, hasta - desde));
+        desde = hasta;
+    };
+    while (quita < tops.size() || pone < orden.size()) {
+        // A LIMIT goes in before a TOP that starts at the same place is removed.
+        if (pone < orden.size() && (quita >= tops.size() || tops[orden[pone]].fin <= tops[quita].desde)) {
+            const Top& t = tops[orden[pone++]];
+            copia(t.fin);
+            const QStringView numero = QStringView(mascara).mid(t.numero, t.largo);
+            nuevoSql.append(limit).append(numero);
+            nuevaMascara.append(limit).append(numero);
+        } else {
+            const Top& t = tops[quita++];
+            copia(t.desde);
+            desde = t.hasta;
+        }
+    }
+    copia(n);
+    sql = std::move(nuevoSql);
+    mascara = std::move(nuevaMascara);
 }
 
 // The keywords of Reglas' rules, each at the start of its expression's match.
@@ -154,9 +212,27 @@ bool HayCambios(const QString& sql, const QString& mascara) {
     return false;
 }
 
+// The same question asked of the text as written, literals and comments included: what holds
+// none of the keywords anywhere, nor any quote after a comparison, is left as it is without a
+// marked copy. Most statements a script runs are such.
+bool PuedeCambiar(const QString& sql) {
+    static const QLatin1StringView claves[] = {QLatin1StringView("top"), QLatin1StringView("nolock"),
+                                               QLatin1StringView("getdate"), QLatin1StringView("isnull"),
+                                               QLatin1StringView("len")};
+    if (ClavesEn(sql, claves) != 0) return true;
+    const char16_t* p = reinterpret_cast<const char16_t*>(sql.utf16());
+    for (qsizetype i = sql.indexOf(u'\''); i >= 0; i = sql.indexOf(u'\'', i + 1)) {
+        qsizetype k = i - 1;
+        while (k >= 0 && QChar(p[k]).isSpace()) --k;
+        if (k >= 0 && (p[k] == u'=' || p[k] == u'<' || p[k] == u'>')) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 QString DialectoSqlite(const QString& entrada) {
+    if (!PuedeCambiar(entrada)) return entrada;
     QString sql = entrada;
     QString mascara = MascaraSql(sql);
     TopALimit(sql, mascara);
@@ -213,8 +289,11 @@ QList<TramoLote> TramosLote(const QString& sql) {
     codigo(ultimo, n);
     corta(n);
     if (trigger) {
-        static const QRegularExpression disparador(QStringLiteral(R"(\bCREATE\s+(TEMP\s+|TEMPORARY\s+)?TRIGGER\b)"),
-                                                   QRegularExpression::CaseInsensitiveOption);
+        // Comments stand for blanks between the words, as SQLite reads them.
+        static const QRegularExpression disparador(
+            QStringLiteral(R"(\bCREATE%1(TEMP%1|TEMPORARY%1)?TRIGGER\b)")
+                .arg(QStringLiteral(R"([\s\x{%1}]+)").arg(int(kMarcaComentario), 0, 16)),
+            QRegularExpression::CaseInsensitiveOption);
         if (disparador.match(MascaraSql(sql)).hasMatch()) tramos.clear();  // its body holds ";"
     }
     if (tramos.isEmpty()) tramos.append({0, n});

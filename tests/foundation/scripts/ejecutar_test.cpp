@@ -150,6 +150,13 @@ TEST_F(GuionSqlite, SeparadoresYLectura) {
          "and\xFA')\r\nGO\r\n",
          {"ñandú"}},
         {"ansibom.sql", "\xEF\xBB\xBF  INSERT INTO T (a) VALUES ('\xE1')\r\nGO\r\n", {"á"}},
+        // A mark at the start of a later line goes, and only the mark: the blanks around it may
+        // be a literal's own.
+        {"marcas.sql",
+         "INSERT INTO T (a) VALUES ('x')\r\nGO\r\n\xEF\xBB\xBFINSERT INTO T (a) VALUES (' \r\n  \xEF\xBB\xBF"
+         "k \r\nka')\r\n",
+         {"x", " \r\n  k \r\nka"}},
+        {"marcasansi.sql", "\xEF\xBB\xBFINSERT INTO T (a) VALUES ('\xE1 \r\n\xEF\xBB\xBF  k ')\r\n", {"á \r\n  k "}},
         // "GO x" is no separator: the two lines make one bad statement.
         {"gox.sql",
          "INSERT INTO T (a) VALUES ('x')\r\nGO x\r\nINSERT INTO T (a) VALUES ('y')\r\nGO\r\n"
@@ -237,6 +244,40 @@ TEST_F(GuionSqlite, SentenciasGrandesEnVariasPasadas) {
                               QString::number(qint64(filas[tabla]) * (filas[tabla] + 1) / 2)});
         EXPECT_EQ(Filas("SELECT DISTINCT t FROM " + g), esperado);
     }
+    EXPECT_TRUE(m.lista().isEmpty()) << m.textos().join('\n').toStdString();
+}
+
+// A statement just over the size at which the runner keeps it in pieces: its last piece alone is
+// small, yet every piece runs, the first rows as the last.
+TEST_F(GuionSqlite, SentenciaJustoSobreElTrozoCorreEntera) {
+    MensajesGrabados m;
+    const QByteArray relleno(80, 'x');
+    QByteArray cuerpo;
+    int filas = 0;
+    while (cuerpo.size() < 1024 * 1024 + 2000) {
+        ++filas;
+        cuerpo += (filas > 1 ? ",\r\n(" : "(") + QByteArray::number(filas) + ", '" + relleno + "')";
+    }
+    Corre(Guion("trozo.sql",
+                "CREATE TABLE IF NOT EXISTS TROZO (n INTEGER, t TEXT)\r\nGO\r\nINSERT INTO TROZO VALUES\r\n" + cuerpo +
+                    "\r\n"));
+    EXPECT_EQ(Filas("SELECT count(*), min(n), max(n), sum(n), count(DISTINCT t) FROM TROZO"),
+              QStringList{QStringLiteral("%1|1|%1|%2|1").arg(filas).arg(qint64(filas) * (filas + 1) / 2)});
+    EXPECT_TRUE(pruebas::LeeBytes(Lista()).isEmpty()) << pruebas::LeeBytes(Lista()).left(300).toStdString();
+    EXPECT_TRUE(m.lista().isEmpty()) << m.textos().join('\n').toStdString();
+}
+
+// A trigger is created whole whatever stands between its words, and its body's statements after a
+// literal stay in it.
+TEST_F(GuionSqlite, DisparadoresEnteros) {
+    MensajesGrabados m;
+    Corre(Guion("disparadores.sql",
+                "CREATE /* c */ TRIGGER tr AFTER INSERT ON CUENTA BEGIN INSERT INTO T (a) VALUES ('x;y'); "
+                "DELETE FROM T WHERE a = 'borrar'; END;\r\nGO\r\n"
+                "CREATE TEMP -- c\r\nTRIGGER tt AFTER INSERT ON CUENTA BEGIN INSERT INTO T (a) VALUES ('temp'); "
+                "END;\r\nGO\r\nINSERT INTO T (a) VALUES ('borrar')\r\nGO\r\nINSERT INTO CUENTA VALUES (1)\r\n"));
+    EXPECT_EQ(Filas("SELECT a FROM T ORDER BY a"), QStringList({"temp", "x;y"}));
+    EXPECT_TRUE(pruebas::LeeBytes(Lista()).isEmpty()) << pruebas::LeeBytes(Lista()).toStdString();
     EXPECT_TRUE(m.lista().isEmpty()) << m.textos().join('\n').toStdString();
 }
 

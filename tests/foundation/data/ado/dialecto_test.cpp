@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <algorithm>
+#include <limits>
+
 #include "foundation/data/ado/odbc.h"
 
 TEST(DialectoSqlite, FormasDelServidor) {
@@ -25,6 +29,9 @@ TEST(DialectoSqlite, FormasDelServidor) {
         {"SELECT TOP 2 A FROM T -- don't\nWHERE ISNULL(B, 0) = 1 /* it's LEN( */",
          "SELECT A FROM T -- don't\nWHERE IFNULL(B, 0) = 1 LIMIT 2 /* it's LEN( */"},
         {"SELECT TOP 1 A FROM T -- the last one", "SELECT A FROM T LIMIT 1 -- the last one"},
+        // a letter outside ASCII whose other case is ASCII (the Kelvin sign) spells the keyword
+        {"SELECT A FROM T with(noloc\u212A) WHERE C = 1", "SELECT A FROM T  WHERE C = 1"},
+        {"SELECT A FROM T WHERE B = 'Art\u00EDculo'", "SELECT A FROM T WHERE B = 'Art\u00EDculo' COLLATE NOCASE"},
     };
     for (const Caso& c : casos) EXPECT_EQ(ado::DialectoSqlite(c.entrada), QString(c.salida)) << c.entrada;
 }
@@ -37,4 +44,54 @@ TEST(DialectoSqlite, LoteDivididoFueraDeLiterales) {
               QStringList({"UPDATE T SET A = 1", " -- it's done; really\nUPDATE T SET B = 2"}));
     const QString disparador = "CREATE TRIGGER X AFTER INSERT ON T BEGIN UPDATE U SET N = 1; END;";
     EXPECT_EQ(ado::DivideLote(disparador), QStringList({disparador}));
+}
+
+// A trigger's body holds ";": the batch that creates one is never cut there, however SQLite's
+// words are written (comments read as blanks between them, as SQLite reads them).
+TEST(DialectoSqlite, LoteConDisparadorEntero) {
+    const char* lotes[] = {
+        "CREATE /* c */ TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u; END;",
+        "CREATE/**/TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u; END;",
+        "CREATE -- c\nTEMP /* c */ TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u; END;",
+        "create temporary/* c */trigger tr AFTER INSERT ON t BEGIN DELETE FROM u; END;",
+        "CREATE TEMP TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u; END;",
+        // a literal in the body, then more statements after it
+        "CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO u VALUES ('a;b'); DELETE FROM v; UPDATE w SET "
+        "n = 1; END;",
+        "INSERT INTO t VALUES ('x'); CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO u VALUES ('y'); "
+        "DELETE FROM v; END; INSERT INTO t VALUES ('z');",
+    };
+    for (const char* l : lotes) {
+        SCOPED_TRACE(l);
+        const QString lote = QString::fromUtf8(l);
+        EXPECT_EQ(ado::DivideLote(lote), QStringList({lote}));
+    }
+}
+
+// The end of each SELECT TOP is found in one walk over the statement: four times as many in four
+// times the text take about four times as long, not sixteen. The best of several interleaved
+// rounds, after one that only brings the code and the memory in; the bound leaves room for the
+// caches, which hold less of the larger text.
+TEST(DialectoSqlite, MuchosTopEnTiempoLineal) {
+    const qsizetype veces = 128 * 1024 / 13;
+    const QString chico = QStringLiteral("select top 1 ").repeated(veces);
+    const QString grande = QStringLiteral("select top 1 ").repeated(4 * veces);
+    const auto tiempo = [](const QString& sql) {
+        QElapsedTimer t;
+        t.start();
+        const QString r = ado::DialectoSqlite(sql);
+        const qint64 ns = t.nsecsElapsed();
+        EXPECT_EQ(r.count(QStringLiteral(" LIMIT 1")), sql.size() / 13);
+        return ns;
+    };
+    qint64 mejorChico = std::numeric_limits<qint64>::max(), mejorGrande = mejorChico, total = 0;
+    // A slow pass ends the rounds early instead of running for minutes.
+    for (int vuelta = 0; vuelta <= 7 && total < 3'000'000'000; ++vuelta) {
+        const qint64 c = tiempo(chico), g = tiempo(grande);
+        if (vuelta == 0) continue;
+        total += c + g;
+        mejorChico = std::min(mejorChico, c);
+        mejorGrande = std::min(mejorGrande, g);
+    }
+    EXPECT_LE(mejorGrande, 6 * mejorChico) << mejorChico / 1000 << " us, " << mejorGrande / 1000 << " us";
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/data/ado/ado.h"
+
+#include <QDate>
+#include <QDateTime>
 #include "servidor_pg.h"
 
 namespace {
@@ -136,4 +139,27 @@ TEST(Postgres, SegundoBeginTransNoHaceNada) {
     ado::Connection otra;
     otra.Open(pruebas::ServidorDelPrograma()->cadenaAdo());
     EXPECT_EQ(otra.Execute("SELECT count(*) FROM anidada")->Fields(0).Value().toInt(), 2);
+}
+
+// A date-only column comes back as a date, not as a date and time at midnight; a date and time
+// keeps its time.
+TEST(Postgres, FechaSolaEsFecha) {
+    ASSERT_TRUE(pruebas::ServidorDelPrograma()->ok()) << pruebas::ServidorDelPrograma()->error().toStdString();
+    ado::Connection c;
+    c.Open(pruebas::ServidorDelPrograma()->cadenaAdo());
+    c.Execute("CREATE TABLE fechas (n integer, f date, fh timestamp)");
+    c.Execute("INSERT INTO fechas VALUES (1, '2024-03-15', '2024-03-15 10:20:30'), (2, NULL, NULL)");
+    ado::Recordset rs;
+    rs.Open("SELECT f, fh FROM fechas ORDER BY n", &c);
+    ASSERT_FALSE(rs.EOF_());
+    EXPECT_EQ(rs.Fields("f").Type(), ado::adDBDate);
+    const QVariant f = rs.Fields("f").Value();
+    EXPECT_EQ(f.typeId(), QMetaType::QDate) << f.typeName();
+    EXPECT_EQ(f.toDate(), QDate(2024, 3, 15));
+    const QVariant fh = rs.Fields("fh").Value();
+    EXPECT_EQ(fh.typeId(), QMetaType::QDateTime) << fh.typeName();
+    EXPECT_EQ(fh.toDateTime(), QDateTime(QDate(2024, 3, 15), QTime(10, 20, 30)));
+    rs.MoveNext();
+    ASSERT_FALSE(rs.EOF_());
+    EXPECT_TRUE(rs.Fields("f").Value().isNull());
 }

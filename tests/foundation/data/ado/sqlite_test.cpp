@@ -285,6 +285,46 @@ TEST_F(BaseSqlite, TiposTamanosYValores) {
     EXPECT_EQ(textos.Fields("M").Value().toString(), "ñandú");
 }
 
+// A text that is no date, kept in a date column, reads the same from the file itself and through
+// the SQLite driver: the text as it is, however long, accents across the driver's first read.
+TEST_F(BaseSqlite, TextoQueNoEsFechaIgualPorAmbosCaminos) {
+    const QStringList textos = {"no es fecha",
+                                "",
+                                "  con blancos  ",
+                                "2024-02-30",
+                                "15/01/2024",
+                                "24:00",
+                                "fecha " + QString("á").repeated(40) + " fin",
+                                QString("x").repeated(63) + "ñ"};
+    {
+        Connection cn;
+        cn.Open(cadena_);
+        cn.Execute("DELETE FROM TIPOS");
+        for (qsizetype i = 0; i < textos.size(); ++i)
+            cn.Execute(QString("INSERT INTO TIPOS (A, I) VALUES (%1, '%2')").arg(i).arg(textos[i]));
+    }
+    QList<QVariant> leidos[2];
+    int camino = 0;
+    for (const QString& cadena : {cadena_, "Provider=MSDASQL;Driver={SQLite3};Database=" + ruta_ + ";NoCreat=1;"}) {
+        Connection conexion;
+        conexion.Open(cadena);
+        Recordset rs;
+        rs.Open("SELECT I FROM TIPOS ORDER BY A", &conexion);
+        EXPECT_EQ(rs.Fields("I").Type(), adDate);
+        for (; !rs.EOF_(); rs.MoveNext()) leidos[camino] << rs.Fields("I").Value();
+        ++camino;
+    }
+    ASSERT_EQ(leidos[0].size(), textos.size());
+    ASSERT_EQ(leidos[1].size(), textos.size());
+    for (qsizetype i = 0; i < textos.size(); ++i) {
+        SCOPED_TRACE(textos[i].toStdString());
+        EXPECT_EQ(leidos[0][i].typeId(), QMetaType::QString);
+        EXPECT_EQ(leidos[0][i].toString(), textos[i]);
+        EXPECT_EQ(leidos[1][i].typeId(), leidos[0][i].typeId());
+        EXPECT_EQ(leidos[1][i], leidos[0][i]);
+    }
+}
+
 TEST_F(BaseSqlite, AltaYCambioConParametros) {
     Connection cn;
     cn.Open(cadena_);
