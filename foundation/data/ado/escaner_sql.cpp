@@ -135,7 +135,12 @@ bool FormaAmbiguaSql(QStringView sql) {
         desdeAfuera = hasta;
         if (ambigua) return;
         if (marca == kMarcaComentario) {
-            if (s[desde] != u'/') return;
+            if (s[desde] == u'-') {
+                // PostgreSQL ends a line comment at a CR too; one just before the line's end is harmless.
+                const qsizetype cr = sql.sliced(desde, hasta - desde).indexOf(u'\r');
+                ambigua = cr >= 0 && desde + cr + 1 < hasta;
+                return;
+            }
             // A "/*" whose "/" comes before the comment's closing "*/" ("/*/" included).
             const bool cerrado = hasta - desde >= 4 && s[hasta - 2] == u'*' && s[hasta - 1] == u'/';
             const qsizetype fin = cerrado ? hasta - 1 : hasta;

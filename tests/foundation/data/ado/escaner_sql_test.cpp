@@ -117,6 +117,10 @@ TEST(EscanerSql, FormasQueLosServidoresLeenDistinto) {
         {"select N'a', x'41', NOMBRE'a' from T", false},
         {"select 'E''x' from T", false},
         {"select `$$` from T", false},
+        // PostgreSQL ends a -- comment at a lone CR too; SQLite only at the line's end.
+        {"select a -- b\r' from T\nwhere c = 'd'", true},
+        {"select a -- b\r\nfrom T -- c\r", false},
+        {"select a from T where b = '\r' -- c", false},
         {"", false},
     };
     for (const auto& c : casos) {
