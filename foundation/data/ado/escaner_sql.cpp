@@ -122,9 +122,11 @@ bool FormaAmbiguaSql(QStringView sql) {
             }
             if (inicioPalabra < 0) inicioPalabra = i;
             if (s[i] != u'$' || abreNombre(s[inicioPalabra])) continue;
+            // A tag begins with a letter, "_" or any character beyond ASCII, as PostgreSQL reads it.
+            const auto abreEtiqueta = [&](char16_t c) { return c >= 128 || abreNombre(c); };
             qsizetype j = i + 1;
-            if (j < n && abreNombre(s[j]))
-                while (j < n && (abreNombre(s[j]) || (s[j] >= '0' && s[j] <= '9'))) ++j;
+            if (j < n && abreEtiqueta(s[j]))
+                while (j < n && (abreEtiqueta(s[j]) || (s[j] >= '0' && s[j] <= '9'))) ++j;
             ambigua = j < n && s[j] == u'$';
         }
     };

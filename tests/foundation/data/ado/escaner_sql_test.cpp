@@ -108,6 +108,9 @@ TEST(EscanerSql, FormasQueLosServidoresLeenDistinto) {
         {"select $q$a'b$q$ from T", true},
         {"select $_1$a$_1$ from T", true},
         {"select ($$) from T", true},
+        // PostgreSQL's tags take any character beyond ASCII, a letter or not.
+        {"select $t€$a'b$t€$ from T", true},
+        {"select $€$a'b$€$ from T", true},
         {"select a$$b, c$d$ from T", false},
         {"select $1, $2 from T", false},
         {"select '$$' as \"$$\", [$q$] from T -- $$", false},
