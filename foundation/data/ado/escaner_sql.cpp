@@ -149,9 +149,13 @@ bool FormaAmbiguaSql(QStringView sql) {
             ambigua = sql.sliced(desde + 2, fin - desde - 2).contains(QLatin1String("/*"));
             return;
         }
-        // E'…' reads backslashes as escapes; an E at the end of a longer name does not open one.
-        ambigua = s[desde] == u'\'' && desde > 0 && (s[desde - 1] == u'E' || s[desde - 1] == u'e') &&
-                  !(inicioPalabra >= 0 && inicioPalabra < desde - 1 && abreNombre(s[inicioPalabra]));
+        // E'…' reads backslashes as escapes, Oracle's q'[…]' and nq'[…]' end at their own bracket;
+        // the same letters at the end of a longer name open neither.
+        if (s[desde] != u'\'' || inicioPalabra < 0) return;
+        const QStringView palabra = sql.sliced(inicioPalabra, desde - inicioPalabra);
+        const auto es = [&](const char* p) { return palabra.compare(QLatin1String(p), Qt::CaseInsensitive) == 0; };
+        const bool finE = palabra.back() == u'E' || palabra.back() == u'e';
+        ambigua = es("e") || es("q") || es("nq") || (finE && !abreNombre(palabra.front().unicode()));
     });
     if (!ambigua) afuera(desdeAfuera, n);
     return ambigua;

@@ -119,6 +119,11 @@ TEST(EscanerSql, FormasQueLosServidoresLeenDistinto) {
         {"select 1E'a' from T", true},
         {"select N'a', x'41', NOMBRE'a' from T", false},
         {"select 'E''x' from T", false},
+        // Oracle's q'[…]' and nq'[…]' end at their own bracket and quote.
+        {"select q'[it's]' from T", true},
+        {"select NQ'{a'b}' from T", true},
+        {"select Q'!x!', nq'<y>' from T", true},
+        {"select seq'a', eq 'b', q.x'c' from T", false},
         {"select `$$` from T", false},
         // PostgreSQL ends a -- comment at a lone CR too; SQLite only at the line's end.
         {"select a -- b\r' from T\nwhere c = 'd'", true},
