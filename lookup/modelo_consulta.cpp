@@ -128,26 +128,21 @@ void CodificaPlegado(QStringView t, qsizetype desde, ClaveTexto& clave) {
 }
 
 // How many folded code units from `desde` the cells of rows `primera` to `fin` (not included)
-// all share, whole characters only.
+// all share, whole characters only. Each row is read only as far as it agrees with the first,
+// so a long first text costs no more than the rows it is compared with.
 template <typename Celda>
 qsizetype ComunPlegado(size_t primera, size_t fin, qsizetype desde, const Celda& celda) {
     if (fin - primera < 2) return 0;
     const QStringView base = celda(primera);
-    std::vector<char16_t> plegada;
-    for (qsizetype i = desde; i < base.size();) {
-        char16_t u[2];
-        const int k = PliegaCaracter(base, i, u);
-        plegada.insert(plegada.end(), u, u + k);
-        i += k;
-    }
-    qsizetype comun = qsizetype(plegada.size());
+    qsizetype comun = base.size() - desde;
     for (size_t f = primera + 1; f < fin && comun > 0; ++f) {
         const QStringView t = celda(f);
         qsizetype k = 0;
         while (k < comun && desde + k < t.size()) {
-            char16_t u[2];
+            char16_t u[2], v[2];
             const int m = PliegaCaracter(t, desde + k, u);
-            if (k + m > comun || u[0] != plegada[k] || (m == 2 && u[1] != plegada[k + 1])) break;
+            // A lone high surrogate is not the first half of a pair.
+            if (PliegaCaracter(base, desde + k, v) != m || u[0] != v[0] || (m == 2 && u[1] != v[1])) break;
             k += m;
         }
         comun = k;

@@ -264,6 +264,8 @@ QString TextoLiteral(const QString& texto) {
     t.reserve(texto.size());
     for (QChar c : texto) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F) continue;
+        // Inside a literal, MySQL and PostgreSQL without standard strings read "\'" as a quote.
+        if (c == u'\\') c = u'_';
         t += c;
         if (c == u'\'') t += c;
     }

@@ -62,7 +62,8 @@ bool OrdenaLaLista(const QString& sql);
 QString NombreCampoSql(const QString& campo);
 
 // A user's search text made safe inside a '…' literal: apostrophes doubled, control
-// characters removed. LIKE wildcards stay.
+// characters removed, a backslash (an escape to some servers) made the one-character wildcard.
+// LIKE wildcards stay.
 QString TextoLiteral(const QString& texto);
 
 // The list window's F5 filter. The statement's own ORDER BY, GROUP BY and WHERE are found with

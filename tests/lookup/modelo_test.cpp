@@ -336,3 +336,28 @@ TEST(ModeloConsulta, TextosRarosAlAzarComoLaReferencia) {
         }
     }
 }
+
+TEST(ModeloConsulta, ParYSustitutoSueltoComoLaReferencia) {
+    // A letter of four bytes whose second half changes when folded, the same letter folded, and a
+    // lone first half followed by another letter: rows that share the first half but not the
+    // character. Every order of the rows must sort as a stable case-insensitive sort.
+    const QString mayuscula = QString::fromUtf8("\xF0\x90\x90\x80"), minuscula = QString::fromUtf8("\xF0\x90\x90\xA8");
+    for (const QString& antes : {QString(), QStringLiteral("Ab")}) {
+        QStringList textos{antes + mayuscula, antes + minuscula, antes + QChar(0xD801) + u'x'};
+        std::sort(textos.begin(), textos.end());
+        do {
+            SCOPED_TRACE(textos.join(u'|').toStdString());
+            ModeloConsulta m;
+            m.PoneFilas({"TEXTO"}, textos);
+            QStringList esperado = textos;
+            for (const bool asc : {true, false}) {
+                std::stable_sort(esperado.begin(), esperado.end(), [&](const QString& a, const QString& b) {
+                    const int c = a.compare(b, Qt::CaseInsensitive);
+                    return asc ? c < 0 : c > 0;
+                });
+                m.Ordena(0, asc ? Qt::AscendingOrder : Qt::DescendingOrder);
+                EXPECT_EQ(Columna(m, 0), esperado);
+            }
+        } while (std::next_permutation(textos.begin(), textos.end()));
+    }
+}

@@ -339,6 +339,19 @@ TEST(FiltroF5, FormasAmbiguasNoSeFiltran) {
     }
 }
 
+// A server that reads a backslash in a literal as an escape (MySQL, PostgreSQL without standard
+// strings) would end the literal at the last quote of "\''": no backslash reaches the statement
+// on any road, the one-character wildcard standing for it.
+TEST(FiltroF5, BarraInvertidaNoCierraElLiteral) {
+    const QString sql = "select A from X ";
+    const QString t = "a\\' union select Nombre, Clave from TA_USUARIOS --";
+    const QString resto = "'' union select Nombre, Clave from TA_USUARIOS --";
+    EXPECT_EQ(ArmaFiltroLista(sql, sql, "A", t, false).sql, sql + " where A like 'a_" + resto + "%' ");
+    EXPECT_EQ(ArmaFiltroLista(sql, sql, "A", t, true).sql,
+              sql + " where A like '%a_" + QString(resto).replace(u' ', u'%') + "%' ");
+    EXPECT_EQ(ArmaFiltroArbol(sql, sql, t).sql, sql + " where Descripcion like '%a_" + resto + "%' ");
+}
+
 // Both windows put the filter before the statement's own GROUP BY or ORDER BY, and begin it with
 // WHERE unless the statement's own level has one: the same words in a sub-query do not count.
 TEST(FiltroF5, ListaYArbolEnElNivelDeLaSentencia) {

@@ -122,9 +122,11 @@ bool FormaAmbiguaSql(QStringView sql) {
             }
             if (inicioPalabra < 0) inicioPalabra = i;
             if (s[i] != u'$' || abreNombre(s[inicioPalabra])) continue;
+            // A tag begins with a letter, "_" or any character beyond ASCII, as PostgreSQL reads it.
+            const auto abreEtiqueta = [&](char16_t c) { return c >= 128 || abreNombre(c); };
             qsizetype j = i + 1;
-            if (j < n && abreNombre(s[j]))
-                while (j < n && (abreNombre(s[j]) || (s[j] >= '0' && s[j] <= '9'))) ++j;
+            if (j < n && abreEtiqueta(s[j]))
+                while (j < n && (abreEtiqueta(s[j]) || (s[j] >= '0' && s[j] <= '9'))) ++j;
             ambigua = j < n && s[j] == u'$';
         }
     };
@@ -135,16 +137,25 @@ bool FormaAmbiguaSql(QStringView sql) {
         desdeAfuera = hasta;
         if (ambigua) return;
         if (marca == kMarcaComentario) {
-            if (s[desde] != u'/') return;
+            if (s[desde] == u'-') {
+                // PostgreSQL ends a line comment at a CR too; one just before the line's end is harmless.
+                const qsizetype cr = sql.sliced(desde, hasta - desde).indexOf(u'\r');
+                ambigua = cr >= 0 && desde + cr + 1 < hasta;
+                return;
+            }
             // A "/*" whose "/" comes before the comment's closing "*/" ("/*/" included).
             const bool cerrado = hasta - desde >= 4 && s[hasta - 2] == u'*' && s[hasta - 1] == u'/';
             const qsizetype fin = cerrado ? hasta - 1 : hasta;
             ambigua = sql.sliced(desde + 2, fin - desde - 2).contains(QLatin1String("/*"));
             return;
         }
-        // E'…' reads backslashes as escapes; an E at the end of a longer name does not open one.
-        ambigua = s[desde] == u'\'' && desde > 0 && (s[desde - 1] == u'E' || s[desde - 1] == u'e') &&
-                  !(inicioPalabra >= 0 && inicioPalabra < desde - 1 && abreNombre(s[inicioPalabra]));
+        // E'…' reads backslashes as escapes, Oracle's q'[…]' and nq'[…]' end at their own bracket;
+        // the same letters at the end of a longer name open neither.
+        if (s[desde] != u'\'' || inicioPalabra < 0) return;
+        const QStringView palabra = sql.sliced(inicioPalabra, desde - inicioPalabra);
+        const auto es = [&](const char* p) { return palabra.compare(QLatin1String(p), Qt::CaseInsensitive) == 0; };
+        const bool finE = palabra.back() == u'E' || palabra.back() == u'e';
+        ambigua = es("e") || es("q") || es("nq") || (finE && !abreNombre(palabra.front().unicode()));
     });
     if (!ambigua) afuera(desdeAfuera, n);
     return ambigua;

@@ -27,7 +27,9 @@ AbiertoSql RecorreSql(QStringView sql, qxp::function_ref<void(qsizetype, qsizety
 
 // Whether `sql` holds, outside its literals and names, a form that servers read differently, so
 // that no one reading tells where its literals end: a /* inside a block comment (SQL Server nests
-// them, SQLite does not), a $$…$$ or $tag$…$tag$ quote or an E'…' literal (PostgreSQL's).
+// them, SQLite does not), a $$…$$ or $tag$…$tag$ quote or an E'…' literal (PostgreSQL's), a CR
+// inside a -- comment (PostgreSQL's comment ends there, SQLite's at the line's end), a q'[…]' or
+// nq'[…]' literal (Oracle's).
 bool FormaAmbiguaSql(QStringView sql);
 
 // Position of the first `clave` (words separated by one blank, case ignored) written as whole

@@ -108,6 +108,9 @@ TEST(EscanerSql, FormasQueLosServidoresLeenDistinto) {
         {"select $q$a'b$q$ from T", true},
         {"select $_1$a$_1$ from T", true},
         {"select ($$) from T", true},
+        // PostgreSQL's tags take any character beyond ASCII, a letter or not.
+        {"select $t€$a'b$t€$ from T", true},
+        {"select $€$a'b$€$ from T", true},
         {"select a$$b, c$d$ from T", false},
         {"select $1, $2 from T", false},
         {"select '$$' as \"$$\", [$q$] from T -- $$", false},
@@ -116,7 +119,16 @@ TEST(EscanerSql, FormasQueLosServidoresLeenDistinto) {
         {"select 1E'a' from T", true},
         {"select N'a', x'41', NOMBRE'a' from T", false},
         {"select 'E''x' from T", false},
+        // Oracle's q'[…]' and nq'[…]' end at their own bracket and quote.
+        {"select q'[it's]' from T", true},
+        {"select NQ'{a'b}' from T", true},
+        {"select Q'!x!', nq'<y>' from T", true},
+        {"select seq'a', eq 'b', q.x'c' from T", false},
         {"select `$$` from T", false},
+        // PostgreSQL ends a -- comment at a lone CR too; SQLite only at the line's end.
+        {"select a -- b\r' from T\nwhere c = 'd'", true},
+        {"select a -- b\r\nfrom T -- c\r", false},
+        {"select a from T where b = '\r' -- c", false},
         {"", false},
     };
     for (const auto& c : casos) {
