@@ -260,6 +260,11 @@ void FrmInstaladorExe::CmdUbicar_Click() {
     // A copy without the database list beside it would be refused by Siguiente: the search goes
     // on for one with it.
     const QString hallado = BuscarArchivo(QStringLiteral("KX555rt.exe"), kListaBases);
+    // Stopped by the window's closing: nothing to say, and no one to say it to.
+    if (detenerBusqueda_) {
+        LblBuscando_->setText(QStringLiteral("..."));
+        return;
+    }
     if (!ContieneCI(hallado, QStringLiteral("kx555rt.exe"))) {
         MsgBox(QStringLiteral("No se pudo ubicar la carpeta de intalación. Indiquela manualmente."), vbInformation,
                QStringLiteral("Instalación"));
