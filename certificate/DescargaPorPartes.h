@@ -85,5 +85,6 @@ private:
     VelocidadMinima minima_{0, 0};
 };
 
-// Shows a transfer's progress on `barra`. The bar holds ints: very large files count in KiB.
+// Shows a transfer's progress on `barra`. The bar holds ints: very large files count in KiB,
+// larger ones in MiB and up.
 void MuestraProgreso(QProgressBar& barra, qint64 recibidos, qint64 total);

@@ -109,6 +109,13 @@ TEST(MuestraProgreso, Tabla) {
         EXPECT_EQ(barra.maximum(), c.maximo);
         EXPECT_EQ(barra.value(), c.valor);
     }
+    // A length past what an int holds even in KiB (a server may announce anything): the bar
+    // still runs from 0 to its end, in proportion.
+    const qint64 tera = qint64(1) << 40;
+    QProgressBar barra;
+    MuestraProgreso(barra, tera, 5 * 1024 * tera);
+    EXPECT_GT(barra.maximum(), 0);
+    EXPECT_NEAR(double(barra.value()) / barra.maximum(), 1.0 / 5120, 0.0001);
 }
 
 // The real rule: whole windows of 60 s at 1,024 bytes a second, looked at every 6 s. A window
