@@ -35,6 +35,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace plataforma;
 
 namespace {
@@ -332,6 +335,11 @@ void FrmInstaladorExe::DescargarModulo() {
         return;
     }
 
+    // Another user's file there lends the new module none of its bits: said at the end.
+    struct stat st {};
+    anteriorAjeno_ = ::lstat(QFile::encodeName(destino).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+                     st.st_uid != ::geteuid() && st.st_uid != 0;
+
     // Backup first, and only a backup that was made lets the install go on: the installed
     // module is never deleted, the new one replaces it only once it has arrived whole.
     if (instalador::RespaldaModulo(RutaSistema_, NombreExe, &respaldo, &motivo) == instalador::Respaldo::Fallido) {
@@ -376,7 +384,12 @@ void FrmInstaladorExe::alTerminar(bool ok, const QString& descripcion) {
         return;
     }
     SSTab1_->setCurrentIndex(kFin);
-    LblEstadoDesc_->setText(QStringLiteral("El Archivo se descargo e instalo correctamente."));
+    QString texto = QStringLiteral("El Archivo se descargo e instalo correctamente.");
+    if (anteriorAjeno_)
+        texto += QStringLiteral(
+            "\nEl archivo que estaba en su lugar pertenecía a otro usuario: se guardó una copia en el respaldo y "
+            "el módulo nuevo tiene los permisos predeterminados, no los de ese archivo.");
+    LblEstadoDesc_->setText(texto);
 }
 
 void FrmInstaladorExe::quedaConError(const QString& encabezado, const QString& motivo) {
