@@ -359,7 +359,11 @@ Completitud RevisaRespuesta(const QNetworkReply& reply, qint64 recibidos, bool e
     else if (exigeLargo && c.largo < 0)
         c.error = QStringLiteral("El servidor no informó el tamaño del archivo (Content-length).");
     else if (recibidos < 0)
-        c.completa = true;  // only the head was asked about
+        c.completa = true;                         // only the head was asked about
+    else if (c.largo >= 0 && recibidos > c.largo)  // framed by chunks or by the connection's end
+        c.error = QStringLiteral("El servidor envió más de lo que anunció: se recibieron %1 de %2 bytes.")
+                      .arg(recibidos)
+                      .arg(c.largo);
     else if (c.largo >= 0 && recibidos != c.largo)
         c.error =
             QStringLiteral("La descarga se interrumpió: se recibieron %1 de %2 bytes.").arg(recibidos).arg(c.largo);

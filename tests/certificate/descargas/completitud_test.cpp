@@ -92,6 +92,10 @@ TEST_F(Completitud, CabecerasQueNoEnmarcanElCuerpo) {
         {"repetido igual en una cabecera", Respuesta{200, diez, {{"Content-Length", "10, 10"}}, true}, {}},
         {"repetido igual en dos cabeceras", Respuesta{200, diez, {{"Content-Length", "10"}}, false}, {}},
         {"con blancos", Respuesta{200, diez, {{"Content-Length", "  10  "}}, true}, {}},
+        // Framed by its chunks, the body brings more than the length it states.
+        {"en trozos mas largo que lo anunciado",
+         Respuesta{200, "a\r\n" + diez + "\r\n0\r\n\r\n", {{"Transfer-Encoding", "chunked"}}, false, 5},
+         QStringLiteral("El servidor envió más de lo que anunció: se recibieron 10 de 5 bytes.")},
         {"transferencia comprimida",
          Respuesta{200, "a\r\n" + diez + "\r\n0\r\n\r\n", {{"Transfer-Encoding", "gzip, chunked"}}, true},
          QStringLiteral("El servidor envió el archivo codificado (Transfer-Encoding: gzip, chunked), no tal cual "
