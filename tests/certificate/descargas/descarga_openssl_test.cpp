@@ -143,12 +143,28 @@ TEST(VelocidadMinima, VentanasEnteras) {
         int lentaEn = 0;
         for (int mirada = 1; mirada <= 40 && lentaEn == 0; ++mirada) {
             recibidos += c.porMirada.value(mirada - 1, c.porMirada.last());
-            if (v.lenta(recibidos)) lentaEn = mirada;
+            if (v.lenta(qint64(mirada) * v.intervaloMs(), recibidos)) lentaEn = mirada;
         }
         EXPECT_EQ(lentaEn, c.lentaEn);
     }
     EXPECT_FALSE(VelocidadMinima(0, 60000).activa());
     EXPECT_FALSE(VelocidadMinima(1024, 0).activa());
+}
+
+// A coarse timer looks up to 5% early: at exactly the minimum speed no window cut short that way
+// is judged, and at one byte a second less the first whole window is.
+TEST(VelocidadMinima, MiradasAdelantadasNoAchicanLaVentana) {
+    const DescargaPorPartes::Limites reales;
+    for (const qint64 porSegundo : {reales.bytesPorSegundo, reales.bytesPorSegundo - 1}) {
+        SCOPED_TRACE(porSegundo);
+        VelocidadMinima v(reales.bytesPorSegundo, reales.ventanaMs);
+        int lentaEn = 0;
+        for (int mirada = 1; mirada <= 40 && lentaEn == 0; ++mirada) {
+            const qint64 ms = qint64(mirada) * v.intervaloMs() - 300;
+            if (v.lenta(ms, porSegundo * ms / 1000)) lentaEn = mirada;
+        }
+        EXPECT_EQ(lentaEn, porSegundo == reales.bytesPorSegundo ? 0 : 11);
+    }
 }
 
 TEST_F(DescargaOpenSSL, DescargaEInstalador) {
