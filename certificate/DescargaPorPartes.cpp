@@ -19,12 +19,15 @@ VelocidadMinima::VelocidadMinima(qint64 bytesPorSegundo, int ventanaMs)
 
 int VelocidadMinima::intervaloMs() const { return std::max(1, ventanaMs_ / kMuestrasPorVentana); }
 
-bool VelocidadMinima::lenta(qint64 recibidos) {
-    muestras_.append(recibidos);
-    if (muestras_.size() > kMuestrasPorVentana + 1) muestras_.removeFirst();
-    if (muestras_.size() <= kMuestrasPorVentana) return false;
-    // The bytes of the last whole window, against what the minimum speed brings in that time.
-    return muestras_.last() - muestras_.first() < bytesPorSegundo_ * ventanaMs_ / 1000;
+bool VelocidadMinima::lenta(qint64 ms, qint64 recibidos) {
+    muestras_.append({ms, recibidos});
+    // From the latest look at least a window old: a look that came early (a timer's rounding)
+    // does not make the window short.
+    while (muestras_.size() > 1 && muestras_[1].ms <= ms - ventanaMs_) muestras_.removeFirst();
+    const Muestra& inicio = muestras_.first();
+    if (ms - inicio.ms < ventanaMs_) return false;
+    // The bytes of that window, against what the minimum speed brings in that time.
+    return (recibidos - inicio.bytes) * 1000 < bytesPorSegundo_ * (ms - inicio.ms);
 }
 
 void DescargaPorPartes::FijaLimites(Limites limites) { gLimites = limites; }
@@ -92,6 +95,7 @@ bool DescargaPorPartes::iniciar(const QUrl& url, const QString& destino, bool es
     });
     connect(reply_, &QIODevice::readyRead, this, &DescargaPorPartes::leeDisponible);
     connect(reply_, &QNetworkReply::finished, this, &DescargaPorPartes::alTerminar);
+    reloj_.start();
     if (minima_.activa()) velocidad_.start(minima_.intervaloMs());
     return true;
 }
@@ -122,7 +126,7 @@ void DescargaPorPartes::leeDisponible() {
 }
 
 void DescargaPorPartes::revisaVelocidad() {
-    if (!reply_ || !error_.isEmpty() || !minima_.lenta(recibidos_)) return;
+    if (!reply_ || !error_.isEmpty() || !minima_.lenta(reloj_.elapsed(), recibidos_)) return;
     error_ = QStringLiteral("La descarga es demasiado lenta: menos de %1 bytes por segundo durante %2 segundos.")
                  .arg(limites_.bytesPorSegundo)
                  .arg(limites_.ventanaMs / 1000.0);
@@ -168,7 +172,8 @@ void DescargaPorPartes::cancelar() {
 }
 
 void MuestraProgreso(QProgressBar& barra, qint64 recibidos, qint64 total) {
-    const qint64 div = total > INT_MAX ? 1024 : 1;
+    qint64 div = total > INT_MAX ? 1024 : 1;
+    while (total / div > INT_MAX) div *= 1024;  // whatever length a server announces
     barra.setMaximum(static_cast<int>(total / div));
     barra.setValue(static_cast<int>(std::min(recibidos, total) / div));
 }

@@ -5,15 +5,16 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QUrl>
 
 class QNetworkReply;
 class QProgressBar;
 
-// The minimum speed rule: the bytes received are looked at `kMuestrasPorVentana` times per
-// window, and a transfer is too slow once a whole window (the last one) brought fewer than
-// `bytesPorSegundo` a second on average.
+// The minimum speed rule: the bytes received are looked at about `kMuestrasPorVentana` times
+// per window, and a transfer is too slow once the last whole window (from the latest look at
+// least `ventanaMs` old) brought fewer than `bytesPorSegundo` a second on average.
 class VelocidadMinima {
 public:
     static constexpr int kMuestrasPorVentana = 10;
@@ -21,14 +22,17 @@ public:
     VelocidadMinima(qint64 bytesPorSegundo, int ventanaMs);
     bool activa() const { return bytesPorSegundo_ > 0 && ventanaMs_ > 0; }
     int intervaloMs() const;  // between two looks
-    // One look, with `recibidos` bytes so far (the first look, at 0, is taken at the start);
-    // true when the last whole window was too slow.
-    bool lenta(qint64 recibidos);
+    // One look, `ms` after the start with `recibidos` bytes so far (the first look, at 0 ms and
+    // 0 bytes, is taken at the start); true when the last whole window was too slow.
+    bool lenta(qint64 ms, qint64 recibidos);
 
 private:
+    struct Muestra {
+        qint64 ms, bytes;
+    };
     qint64 bytesPorSegundo_;
     int ventanaMs_;
-    QList<qint64> muestras_{0};
+    QList<Muestra> muestras_{{0, 0}};
 };
 
 class DescargaPorPartes : public QObject {
@@ -82,8 +86,10 @@ private:
     bool avisoPendiente_ = false;  // a failure to start, not yet reported
     Limites limites_;
     QTimer velocidad_;
+    QElapsedTimer reloj_;  // since the start, for the speed rule
     VelocidadMinima minima_{0, 0};
 };
 
-// Shows a transfer's progress on `barra`. The bar holds ints: very large files count in KiB.
+// Shows a transfer's progress on `barra`. The bar holds ints: very large files count in KiB,
+// larger ones in MiB and up.
 void MuestraProgreso(QProgressBar& barra, qint64 recibidos, qint64 total);

@@ -35,6 +35,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace plataforma;
 
 namespace {
@@ -260,6 +263,11 @@ void FrmInstaladorExe::CmdUbicar_Click() {
     // A copy without the database list beside it would be refused by Siguiente: the search goes
     // on for one with it.
     const QString hallado = BuscarArchivo(QStringLiteral("KX555rt.exe"), kListaBases);
+    // Stopped by the window's closing: nothing to say, and no one to say it to.
+    if (detenerBusqueda_) {
+        LblBuscando_->setText(QStringLiteral("..."));
+        return;
+    }
     if (!ContieneCI(hallado, QStringLiteral("kx555rt.exe"))) {
         MsgBox(QStringLiteral("No se pudo ubicar la carpeta de intalación. Indiquela manualmente."), vbInformation,
                QStringLiteral("Instalación"));
@@ -327,6 +335,11 @@ void FrmInstaladorExe::DescargarModulo() {
         return;
     }
 
+    // Another user's file there lends the new module none of its bits: said at the end.
+    struct stat st {};
+    anteriorAjeno_ = ::lstat(QFile::encodeName(destino).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+                     st.st_uid != ::geteuid() && st.st_uid != 0;
+
     // Backup first, and only a backup that was made lets the install go on: the installed
     // module is never deleted, the new one replaces it only once it has arrived whole.
     if (instalador::RespaldaModulo(RutaSistema_, NombreExe, &respaldo, &motivo) == instalador::Respaldo::Fallido) {
@@ -371,7 +384,12 @@ void FrmInstaladorExe::alTerminar(bool ok, const QString& descripcion) {
         return;
     }
     SSTab1_->setCurrentIndex(kFin);
-    LblEstadoDesc_->setText(QStringLiteral("El Archivo se descargo e instalo correctamente."));
+    QString texto = QStringLiteral("El Archivo se descargo e instalo correctamente.");
+    if (anteriorAjeno_)
+        texto += QStringLiteral(
+            "\nEl archivo que estaba en su lugar pertenecía a otro usuario: se guardó una copia en el respaldo y "
+            "el módulo nuevo tiene los permisos predeterminados, no los de ese archivo.");
+    LblEstadoDesc_->setText(texto);
 }
 
 void FrmInstaladorExe::quedaConError(const QString& encabezado, const QString& motivo) {

@@ -73,6 +73,7 @@ private:
     qint64 recibidos_ = 0;
     qint64 total_ = 0;
     bool pintaPendiente_ = false;
+    bool anteriorAjeno_ = false;  // another user's file stood at the module's name
 
     QStackedWidget* SSTab1_ = nullptr;
     QPushButton* CmdSiguiente_[3] = {};

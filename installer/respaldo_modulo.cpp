@@ -64,6 +64,10 @@ Respaldo RespaldaModulo(const QString& carpetaHost, const QString& nombre, QStri
         return falla(QStringLiteral("No se pudo leer %1: %2.").arg(instalado, Motivo(errno)));
     if (!S_ISREG(st.st_mode))
         return falla(QStringLiteral("No se pudo leer %1: no es un archivo común.").arg(instalado));
+    // Another user's file that came to the name after the wizard looked: in a shared folder
+    // with the sticky bit it stays theirs, and its copy would replace the user's last backup.
+    if (!plataforma::PuedeReemplazarArchivo(instalado, st))
+        return falla(QStringLiteral("No se pudo leer %1: el nombre pertenece a otro usuario.").arg(instalado));
 
     QString motivo;
     Descriptor dir{plataforma::AbreCarpetaDeConfianza(carpeta, &motivo)};

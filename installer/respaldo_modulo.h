@@ -16,7 +16,8 @@ enum class Respaldo {
 };
 
 // Copies <carpetaHost>/<nombre> (any letter case) to <carpetaHost>/BCK_ACTUALIZACIONES/<nombre>.
-// The module is read only as a regular file, never through a link; the backup folder is used
+// The module is read only as a regular file, never through a link, nor when another user holds
+// it in a shared folder with the sticky bit (PuedeReemplazarArchivo); the backup folder is used
 // only when it is a real folder of this user or of root (made when missing); the backup is a
 // new file renamed over the older one, with the permission bits ModoDeReemplazo gives for the
 // module. `rutaRespaldo` gets the backup's path.

@@ -22,6 +22,8 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace plataforma {
 
 namespace {
@@ -265,6 +267,25 @@ QList<QByteArray> LargosDeclarados(const QNetworkReply& reply) {
     return largos;
 }
 
+// A length as the protocol writes it: digits only, few enough to fit.
+bool LargoValido(const QByteArray& v) {
+    if (v.isEmpty() || v.size() > 18) return false;
+    for (char ch : v)
+        if (ch < '0' || ch > '9') return false;
+    return true;
+}
+
+// The transfer codings of the answer other than chunked, which the network layer undoes: none
+// was asked for, so the body would arrive coded.
+QByteArray CodificacionDeTransferencia(const QNetworkReply& reply) {
+    const QByteArray valor = reply.rawHeader("Transfer-Encoding");
+    for (const QByteArray& c : valor.split(','))
+        if (!c.trimmed().isEmpty() && c.trimmed().compare("chunked", Qt::CaseInsensitive) != 0 &&
+            c.trimmed().compare("identity", Qt::CaseInsensitive) != 0)
+            return valor.trimmed();
+    return {};
+}
+
 // Why a reply with no answer of its own ended, when that is not the network's plain reason: a
 // redirect that was not followed, or the TLS check of the server (the first or a redirect's).
 QString MotivoSinRespuesta(const QNetworkReply& reply) {
@@ -277,8 +298,18 @@ QString MotivoSinRespuesta(const QNetworkReply& reply) {
     case QNetworkReply::SslHandshakeFailedError:
         return QStringLiteral("no se aceptó el certificado del servidor %1 (%2)")
             .arg(reply.url().host(), reply.errorString());
-    default: return {};
+    default: break;
     }
+    // A redirect that failed, refused (its Location still there) or followed to where nothing
+    // answered (the reply then bears the target's address): its status is not the answer either.
+    const int estado = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (estado < 300 || estado > 399 || reply.error() == QNetworkReply::NoError) return {};
+    QUrl destino = reply.url();
+    if (reply.hasRawHeader("Location"))
+        destino = destino.resolved(QUrl::fromEncoded(reply.rawHeader("Location").left(2000)));
+    else if (destino == reply.request().url())
+        return {};
+    return QStringLiteral("no se pudo seguir la redirección a %1 (%2)").arg(destino.toString(), reply.errorString());
 }
 }  // namespace
 
@@ -296,12 +327,22 @@ Completitud RevisaRespuesta(const QNetworkReply& reply, qint64 recibidos, bool e
     }
     c.llego = true;
     const QList<QByteArray> largos = LargosDeclarados(reply);
+    const bool largosValidos = std::all_of(largos.begin(), largos.end(), LargoValido);
+    // A length repeated with the same value, which the network layer does not read as one.
+    if (largosValidos && !largos.isEmpty() && largos.count(largos.first()) == largos.size())
+        c.largo = largos.first().toLongLong();
     const QByteArray codificacion = reply.rawHeader("Content-Encoding").trimmed();
+    const QByteArray transferencia = CodificacionDeTransferencia(reply);
     if (exige2xx && (c.estado < 200 || c.estado > 299))
         c.error = TextoEstadoHttp(reply);
     else if (largos.count(largos.value(0)) != largos.size())
         c.error = QStringLiteral(
                       "El servidor envió una respuesta no válida: indica tamaños distintos "
+                      "(Content-Length: %1).")
+                      .arg(QString::fromLatin1(largos.join(", ").left(100)));
+    else if (!largosValidos)
+        c.error = QStringLiteral(
+                      "El servidor envió una respuesta no válida: indica un tamaño no válido "
                       "(Content-Length: %1).")
                       .arg(QString::fromLatin1(largos.join(", ").left(100)));
     else if (reply.request().rawHeader("Accept-Encoding") == "identity" && !codificacion.isEmpty() &&
@@ -310,10 +351,19 @@ Completitud RevisaRespuesta(const QNetworkReply& reply, qint64 recibidos, bool e
                       "El servidor envió el archivo codificado (Content-Encoding: %1), no tal cual "
                       "como se pidió.")
                       .arg(QString::fromLatin1(codificacion.left(100)));
+    else if (!transferencia.isEmpty())
+        c.error = QStringLiteral(
+                      "El servidor envió el archivo codificado (Transfer-Encoding: %1), no tal cual "
+                      "como se pidió.")
+                      .arg(QString::fromLatin1(transferencia.left(100)));
     else if (exigeLargo && c.largo < 0)
         c.error = QStringLiteral("El servidor no informó el tamaño del archivo (Content-length).");
     else if (recibidos < 0)
-        c.completa = true;  // only the head was asked about
+        c.completa = true;                         // only the head was asked about
+    else if (c.largo >= 0 && recibidos > c.largo)  // framed by chunks or by the connection's end
+        c.error = QStringLiteral("El servidor envió más de lo que anunció: se recibieron %1 de %2 bytes.")
+                      .arg(recibidos)
+                      .arg(c.largo);
     else if (c.largo >= 0 && recibidos != c.largo)
         c.error =
             QStringLiteral("La descarga se interrumpió: se recibieron %1 de %2 bytes.").arg(recibidos).arg(c.largo);

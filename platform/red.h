@@ -64,10 +64,11 @@ struct Completitud {
     QString error;       // the reason in Spanish; with no answer, the network's own reason
 };
 
-// The one rule of a complete reply: an HTTP answer (not a redirect that was refused or whose
-// host failed the TLS check), a 2xx status (unless `exige2xx` is false, for services that
-// answer faults with 500), one Content-Length (repeated only with the same value), the body as
-// it is when identity was asked for, no broken transfer, and exactly Content-Length bytes when
+// The one rule of a complete reply: an HTTP answer (not a redirect that was refused, failed or
+// whose host failed the TLS check), a 2xx status (unless `exige2xx` is false, for services that
+// answer faults with 500), one Content-Length of digits only (repeated only with the same
+// value), the body as it is when identity was asked for and with no transfer coding but
+// chunked, no broken transfer, and exactly Content-Length bytes when
 // given (the length required when `exigeLargo`). With `recibidos` negative only the head is
 // checked (status, lengths and encoding), for a reply still arriving.
 Completitud RevisaRespuesta(const QNetworkReply& reply, qint64 recibidos, bool exige2xx = true,

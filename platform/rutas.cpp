@@ -158,6 +158,13 @@ bool PuedeReemplazar(const QString& ruta, QString* error) {
     return ok;
 }
 
+bool PuedeReemplazarArchivo(const QString& ruta, const struct stat& archivo) {
+    const int carpeta = ::open(QFile::encodeName(QFileInfo(ruta).path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = carpeta < 0 || Reemplazable(carpeta, archivo);
+    if (carpeta >= 0) ::close(carpeta);
+    return ok;
+}
+
 int ModoDeReemplazo(const struct stat* anterior) {
     if (anterior && S_ISREG(anterior->st_mode) && (anterior->st_uid == ::geteuid() || anterior->st_uid == 0))
         return int(anterior->st_mode & 0775);

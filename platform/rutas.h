@@ -69,6 +69,9 @@ int ModoDeReemplazo(const struct stat* anterior);
 // the sticky bit, where only they (or root, or the folder's owner) may replace it: known before
 // anything is done for it. What cannot be looked at counts as replaceable here.
 bool PuedeReemplazar(const QString& ruta, QString* error = nullptr);
+// The same rule for a file already looked at (`archivo`, from fstat of an open one): what was
+// opened is judged, not what stands at the name by now.
+bool PuedeReemplazarArchivo(const QString& ruta, const struct stat& archivo);
 
 // A file that takes a name's place only once it is whole. The new file is created beside the
 // name exclusively (O_CREAT|O_EXCL|O_NOFOLLOW) and owner-only, so nothing planted there is

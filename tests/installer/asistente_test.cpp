@@ -234,6 +234,20 @@ TEST_F(Asistente, BusquedaFueraDelHiloDeLaVentana) {
     EXPECT_GT(vueltas, 0);
 }
 
+// Closing the window while the search runs stops it: nothing is said about a folder not found
+// afterwards, over a window that is gone. The copy sits at the end of a wide tree, so a search
+// that ends before the window closes finds it and says nothing either.
+TEST_F(Asistente, CerrarDuranteLaBusquedaNoAvisaNada) {
+    for (int i = 0; i < 3000; ++i) QDir(ruta(QStringLiteral("R/d%1/e").arg(i, 4, 10, QChar(u'0')))).mkpath(".");
+    CreaHost(QStringLiteral("R/d2999/e"));
+    instalador::FijaRaicesBusqueda({ruta("R")});
+    clic(QStringLiteral("CmdSiguiente_0"));
+    QTimer::singleShot(0, ventana.get(), [this] { ventana->close(); });
+    clic(QStringLiteral("CmdUbicar"));
+    EXPECT_TRUE(mensajes->lista().isEmpty()) << mensajes->textos().join(" / ").toStdString();
+    EXPECT_FALSE(QApplication::overrideCursor());
+}
+
 TEST_F(Asistente, IndicarRutaConElSelectorDeCarpetas) {
     QDir(ruta("A/uno/dos")).mkpath(".");
     instalador::FijaRaicesBusqueda({ruta("A")});

@@ -241,6 +241,10 @@ TEST(Ventanas, LosTextosQueLleganMientrasSeMuestraCaben) {
                         "bytes.")},
         {3, "LblEstadoDesc", error},
         {3, "LblEstadoDesc", QStringLiteral("El Archivo se descargo e instalo correctamente.")},
+        {3, "LblEstadoDesc",
+         QStringLiteral("El Archivo se descargo e instalo correctamente.\nEl archivo que estaba en su lugar "
+                        "pertenecía a otro usuario: se guardó una copia en el respaldo y el módulo nuevo tiene los "
+                        "permisos predeterminados, no los de ese archivo.")},
     };
     for (const qreal puntos : {9.0, 10.0, 11.0, 12.0}) {
         const pruebas::FuenteDeEscritorio fuente(puntos);

@@ -508,7 +508,7 @@ TEST_F(Descarga, EnlacesPlantadosNoSeSiguen) {
 // The new module and the backup take the old module's permission bits without the set-id ones
 // and never writable by others, and only from a file of the user's or root's: another user's
 // file, a link (whatever it points to) or nothing at the name give the umask's, owner-only
-// writable.
+// writable. Another user's file is named on the end page.
 TEST_F(Descarga, PermisosDelModuloAnterior) {
     servidor->fija(kCamino, Respuesta{200, nuevo});
     const QString modulo = host + QStringLiteral("/MODVENTAS01.EXE");
@@ -557,6 +557,14 @@ TEST_F(Descarga, PermisosDelModuloAnterior) {
         EXPECT_EQ(pruebas::LeeBytes(modulo), nuevo);
         EXPECT_FALSE(QFileInfo(modulo).isSymLink());
         EXPECT_EQ(pruebas::ModoDe(modulo), c.esperado);
+        // What was done with another user's file is said at the end.
+        const QString listo = QStringLiteral("El Archivo se descargo e instalo correctamente.");
+        EXPECT_EQ(hijo<QLabel>(QStringLiteral("LblEstadoDesc"))->text(),
+                  c.que == kDeOtro ? listo + QStringLiteral("\nEl archivo que estaba en su lugar pertenecía a otro "
+                                                            "usuario: se guardó una copia en el respaldo y el módulo "
+                                                            "nuevo tiene los permisos predeterminados, no los de ese "
+                                                            "archivo.")
+                                   : listo);
         const QString respaldo = host + QStringLiteral("/BCK_ACTUALIZACIONES/MODVENTAS01.EXE");
         if (c.que == kPropio || c.que == kDeOtro) {
             EXPECT_EQ(pruebas::LeeBytes(respaldo), viejo);

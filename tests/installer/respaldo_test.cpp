@@ -1,14 +1,18 @@
 // The backup's copy: made by the kernel, and whole by read and write wherever the kernel's
 // copy is refused or stops partway.
 #include "installer/respaldo_modulo.h"
+#include "platform/proceso.h"
 #include "tests/support/apoyo.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -110,6 +114,51 @@ TEST_F(Respaldo, CopiaInterrumpidaSeRepite) {
     });
     RespaldaEntero();
     EXPECT_EQ(enNucleo, viejo.size());
+}
+
+// Another user's file that reaches the module's name in a shared folder with the sticky bit
+// after the wizard looked (nothing stood there then) is not copied: the copy would replace the
+// user's last backup with their bytes. The folder is made as root; the backup runs as user
+// 65534, the file belongs to 65533.
+TEST(RespaldoCompartido, ArchivoDeOtroUsuarioNoReemplazaElRespaldo) {
+    const QByteArray variable = "PRUEBA_RESPALDO_COMPARTIDO";
+    const QByteArray anterior = "respaldo anterior del usuario";
+    if (::geteuid() == 0) {
+        QTemporaryDir compartida(QDir::tempPath() + QStringLiteral("/compartida-XXXXXX"));
+        ASSERT_TRUE(compartida.isValid());
+        const QByteArray c = QFile::encodeName(compartida.path());
+        ASSERT_EQ(::chmod(c.constData(), 01777), 0);
+        const QByteArray bck = c + "/BCK_ACTUALIZACIONES";
+        ASSERT_EQ(::mkdir(bck.constData(), 0755), 0);
+        ASSERT_TRUE(pruebas::EscribeBytes(QFile::decodeName(bck + "/MODVENTAS01.EXE"), anterior));
+        ASSERT_EQ(::chown((bck + "/MODVENTAS01.EXE").constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(bck.constData(), 65534, 65534), 0);
+        ASSERT_TRUE(pruebas::EscribeBytes(QFile::decodeName(c + "/MODVENTAS01.EXE"), "bytes de otro usuario"));
+        ASSERT_EQ(::chown((c + "/MODVENTAS01.EXE").constData(), 65533, 65533), 0);
+        pruebas::RestauraEntorno entorno{variable.constData()};
+        qputenv(variable.constData(), c);
+        const plataforma::ResultadoProceso r = plataforma::EjecutaYEspera(
+            QStringLiteral("setpriv"),
+            {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+             QCoreApplication::applicationFilePath(),
+             QStringLiteral("--gtest_filter=RespaldoCompartido.ArchivoDeOtroUsuarioNoReemplazaElRespaldo")},
+            {QDir::tempPath(), {}, 60000});
+        EXPECT_TRUE(r.exito()) << r.salida.toStdString();
+        EXPECT_TRUE(r.salida.contains("[  PASSED  ] 1 test")) << r.salida.toStdString();
+        EXPECT_EQ(pruebas::LeeBytes(QFile::decodeName(bck + "/MODVENTAS01.EXE")), anterior);
+        EXPECT_EQ(QDir(QFile::decodeName(bck)).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("MODVENTAS01.EXE")});
+        return;
+    }
+    const QString compartida = qEnvironmentVariable(variable.constData());
+    ASSERT_FALSE(compartida.isEmpty());
+    QString ruta, error;
+    EXPECT_EQ(instalador::RespaldaModulo(compartida, QStringLiteral("MODVENTAS01.EXE"), &ruta, &error),
+              instalador::Respaldo::Fallido);
+    EXPECT_EQ(
+        error,
+        QStringLiteral("No se pudo leer %1/MODVENTAS01.EXE: el nombre pertenece a otro usuario.").arg(compartida));
+    EXPECT_EQ(pruebas::LeeBytes(ruta), anterior);
 }
 
 }  // namespace

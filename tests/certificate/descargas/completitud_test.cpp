@@ -71,6 +71,64 @@ TEST_F(Completitud, LasTresViasJuzganIgualLaRespuesta) {
     }
 }
 
+// A head that does not frame the body as a plain, whole file is refused by the three ways alike,
+// naming what was wrong; a length repeated with the same value frames it.
+TEST_F(Completitud, CabecerasQueNoEnmarcanElCuerpo) {
+    const QByteArray diez(10, 'd');
+    const QString tamano = QStringLiteral(
+        "El servidor envió una respuesta no válida: indica un tamaño no válido "
+        "(Content-Length: %1).");
+    const struct {
+        const char* nombre;
+        Respuesta r;
+        QString error;  // empty: kept
+    } casos[] = {
+        {"con signo", Respuesta{200, diez, {{"Content-Length", "+10"}}, true}, tamano.arg("+10")},
+        {"negativo", Respuesta{200, diez, {{"Content-Length", "-10"}}, true}, tamano.arg("-10")},
+        {"hexadecimal", Respuesta{200, diez, {{"Content-Length", "0x0a"}}, true}, tamano.arg("0x0a")},
+        {"con letras", Respuesta{200, diez, {{"Content-Length", "10abc"}}, true}, tamano.arg("10abc")},
+        {"enorme", Respuesta{200, diez, {{"Content-Length", "99999999999999999999999"}}, true},
+         tamano.arg("99999999999999999999999")},
+        {"repetido igual en una cabecera", Respuesta{200, diez, {{"Content-Length", "10, 10"}}, true}, {}},
+        {"repetido igual en dos cabeceras", Respuesta{200, diez, {{"Content-Length", "10"}}, false}, {}},
+        {"con blancos", Respuesta{200, diez, {{"Content-Length", "  10  "}}, true}, {}},
+        // Framed by its chunks, the body brings more than the length it states.
+        {"en trozos mas largo que lo anunciado",
+         Respuesta{200, "a\r\n" + diez + "\r\n0\r\n\r\n", {{"Transfer-Encoding", "chunked"}}, false, 5},
+         QStringLiteral("El servidor envió más de lo que anunció: se recibieron 10 de 5 bytes.")},
+        {"transferencia comprimida",
+         Respuesta{200, "a\r\n" + diez + "\r\n0\r\n\r\n", {{"Transfer-Encoding", "gzip, chunked"}}, true},
+         QStringLiteral("El servidor envió el archivo codificado (Transfer-Encoding: gzip, chunked), no tal cual "
+                        "como se pidió.")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QByteArray camino = "/h/" + QUrl::toPercentEncoding(QString::fromLatin1(c.nombre));
+        servidor->fija(camino, c.r);
+        const QUrl url(servidor->base() + QString::fromLatin1(camino));
+        const QString destino = ruta("programa/destino.bin");
+
+        ASSERT_TRUE(pruebas::EscribeBytes(destino, "viejo"));
+        const auto d = plataforma::DescargaArchivo(url, destino);
+        EXPECT_EQ(d.error, c.error);
+        EXPECT_EQ(pruebas::LeeBytes(destino), c.error.isEmpty() ? diez : QByteArray("viejo"));
+
+        ASSERT_TRUE(pruebas::EscribeBytes(destino, "viejo"));
+        DescargaPorPartes partes;
+        QSignalSpy fin(&partes, &DescargaPorPartes::terminado);
+        ASSERT_TRUE(partes.iniciar(url, destino, true));
+        ASSERT_TRUE(fin.wait(10000));
+        EXPECT_EQ(fin.at(0).at(1).toString(), c.error);
+        EXPECT_EQ(pruebas::LeeBytes(destino), c.error.isEmpty() ? diez : QByteArray("viejo"));
+
+        const wsfe::RespuestaHttp s = wsfe::PostSoap(url.toString(QUrl::FullyEncoded), "accion", "<x/>", {});
+        EXPECT_EQ(s.llego, c.error.isEmpty()) << s.error.toStdString();
+        if (!c.error.isEmpty()) {
+            EXPECT_TRUE(s.error.endsWith(c.error)) << s.error.toStdString();
+        }
+    }
+}
+
 // A service answer is read up to its limit: one byte more stops the call with its reason,
 // whether the body comes at once or in pieces.
 TEST_F(Completitud, LaRespuestaDelServicioHastaSuLimite) {

@@ -109,6 +109,13 @@ TEST(MuestraProgreso, Tabla) {
         EXPECT_EQ(barra.maximum(), c.maximo);
         EXPECT_EQ(barra.value(), c.valor);
     }
+    // A length past what an int holds even in KiB (a server may announce anything): the bar
+    // still runs from 0 to its end, in proportion.
+    const qint64 tera = qint64(1) << 40;
+    QProgressBar barra;
+    MuestraProgreso(barra, tera, 5 * 1024 * tera);
+    EXPECT_GT(barra.maximum(), 0);
+    EXPECT_NEAR(double(barra.value()) / barra.maximum(), 1.0 / 5120, 0.0001);
 }
 
 // The real rule: whole windows of 60 s at 1,024 bytes a second, looked at every 6 s. A window
@@ -136,12 +143,28 @@ TEST(VelocidadMinima, VentanasEnteras) {
         int lentaEn = 0;
         for (int mirada = 1; mirada <= 40 && lentaEn == 0; ++mirada) {
             recibidos += c.porMirada.value(mirada - 1, c.porMirada.last());
-            if (v.lenta(recibidos)) lentaEn = mirada;
+            if (v.lenta(qint64(mirada) * v.intervaloMs(), recibidos)) lentaEn = mirada;
         }
         EXPECT_EQ(lentaEn, c.lentaEn);
     }
     EXPECT_FALSE(VelocidadMinima(0, 60000).activa());
     EXPECT_FALSE(VelocidadMinima(1024, 0).activa());
+}
+
+// A coarse timer looks up to 5% early: at exactly the minimum speed no window cut short that way
+// is judged, and at one byte a second less the first whole window is.
+TEST(VelocidadMinima, MiradasAdelantadasNoAchicanLaVentana) {
+    const DescargaPorPartes::Limites reales;
+    for (const qint64 porSegundo : {reales.bytesPorSegundo, reales.bytesPorSegundo - 1}) {
+        SCOPED_TRACE(porSegundo);
+        VelocidadMinima v(reales.bytesPorSegundo, reales.ventanaMs);
+        int lentaEn = 0;
+        for (int mirada = 1; mirada <= 40 && lentaEn == 0; ++mirada) {
+            const qint64 ms = qint64(mirada) * v.intervaloMs() - 300;
+            if (v.lenta(ms, porSegundo * ms / 1000)) lentaEn = mirada;
+        }
+        EXPECT_EQ(lentaEn, porSegundo == reales.bytesPorSegundo ? 0 : 11);
+    }
 }
 
 TEST_F(DescargaOpenSSL, DescargaEInstalador) {

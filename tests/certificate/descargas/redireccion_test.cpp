@@ -66,6 +66,20 @@ TEST_F(Redireccion, RechazadaDicePorQue) {
     ServidorTls valido(tlsServidor, "HTTP/1.1 200 OK\r\nContent-Length: 1500\r\n\r\n" + nuevo);
     servidor->fija("/a-valido", Respuesta{302, "movido", {{"Location", valido.url("/x").toUtf8()}}});
 
+    // Redirects to where nothing answers: a closed port, a name under .invalid, another scheme.
+    int puertoCerrado = 0;
+    {
+        QTcpServer s;
+        ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
+        puertoCerrado = s.serverPort();
+    }
+    const QString cerrado = QStringLiteral("http://127.0.0.1:%1/x").arg(puertoCerrado);
+    servidor->fija("/a-cerrado", Respuesta{302, "movido", {{"Location", cerrado.toUtf8()}}});
+    servidor->fija("/a-invalido", Respuesta{302, "movido", {{"Location", "http://modulo.invalid/x"}}});
+    servidor->fija("/a-archivo", Respuesta{302, "movido", {{"Location", "file:///etc/hostname"}}});
+    const QString noSeSiguio =
+        QStringLiteral("No se pudo descargar el archivo: no se pudo seguir la redirección a %1 (");
+
     const QString destino = ruta("tmp/instalador");
     const struct {
         const char* nombre;
@@ -77,6 +91,11 @@ TEST_F(Redireccion, RechazadaDicePorQue) {
              .arg(plano)},
         {"a un certificado no valido", servidor->base() + QStringLiteral("/a-desconocido"),
          QStringLiteral("No se pudo descargar el archivo: no se aceptó el certificado del servidor 127.0.0.1 (")},
+        {"a un puerto cerrado", servidor->base() + QStringLiteral("/a-cerrado"), noSeSiguio.arg(cerrado)},
+        {"a un nombre que no existe", servidor->base() + QStringLiteral("/a-invalido"),
+         noSeSiguio.arg(QStringLiteral("http://modulo.invalid/x"))},
+        {"a un archivo local", servidor->base() + QStringLiteral("/a-archivo"),
+         noSeSiguio.arg(QStringLiteral("file:///etc/hostname"))},
         {"a un servidor seguro valido", servidor->base() + QStringLiteral("/a-valido"), {}},
     };
     for (const auto& c : casos) {
