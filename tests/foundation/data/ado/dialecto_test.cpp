@@ -55,6 +55,9 @@ TEST(DialectoSqlite, LoteConDisparadorEntero) {
         "CREATE -- c\nTEMP /* c */ TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u; END;",
         "create temporary/* c */trigger tr AFTER INSERT ON t BEGIN DELETE FROM u; END;",
         "CREATE TEMP TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u; END;",
+        // SQLite reads any number of TEMP before TRIGGER as a trigger (one that fails): its body
+        // never runs as statements of their own
+        "CREATE TEMP TEMPORARY /* c */ TEMP TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; DELETE FROM u; END;",
         // a literal in the body, then more statements after it
         "CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO u VALUES ('a;b'); DELETE FROM v; UPDATE w SET "
         "n = 1; END;",
@@ -66,6 +69,10 @@ TEST(DialectoSqlite, LoteConDisparadorEntero) {
         const QString lote = QString::fromUtf8(l);
         EXPECT_EQ(ado::DivideLote(lote), QStringList({lote}));
     }
+    // However many words stand before TRIGGER.
+    const QString largo = QStringLiteral("CREATE") + QStringLiteral(" TEMP /* c */").repeated(100000) +
+                          QStringLiteral(" TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; DELETE FROM u; END;");
+    EXPECT_EQ(ado::DivideLote(largo).size(), 1);
 }
 
 // The end of each SELECT TOP is found in one walk over the statement: four times as many in four
