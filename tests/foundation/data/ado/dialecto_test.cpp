@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <algorithm>
+#include <ctime>
 #include <limits>
 
 #include "foundation/data/ado/odbc.h"
@@ -77,17 +77,23 @@ TEST(DialectoSqlite, LoteConDisparadorEntero) {
 
 // The end of each SELECT TOP is found in one walk over the statement: four times as many in four
 // times the text take about four times as long, not sixteen. The best of several interleaved
-// rounds, after one that only brings the code and the memory in; the bound leaves room for the
-// caches, which hold less of the larger text.
+// rounds, after one that only brings the code and the memory in. The time is the thread's own
+// processor time, which other programs on a busy machine do not lengthen (the time on the clock
+// went past six times); the bound leaves room for the caches, which hold less of the larger text
+// (up to 6x seen on a loaded machine), and stays well below the sixteen of a quadratic pass.
 TEST(DialectoSqlite, MuchosTopEnTiempoLineal) {
     const qsizetype veces = 128 * 1024 / 13;
     const QString chico = QStringLiteral("select top 1 ").repeated(veces);
     const QString grande = QStringLiteral("select top 1 ").repeated(4 * veces);
     const auto tiempo = [](const QString& sql) {
-        QElapsedTimer t;
-        t.start();
+        const auto ahora = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+        };
+        const qint64 desde = ahora();
         const QString r = ado::DialectoSqlite(sql);
-        const qint64 ns = t.nsecsElapsed();
+        const qint64 ns = ahora() - desde;
         EXPECT_EQ(r.count(QStringLiteral(" LIMIT 1")), sql.size() / 13);
         return ns;
     };
@@ -100,5 +106,5 @@ TEST(DialectoSqlite, MuchosTopEnTiempoLineal) {
         mejorChico = std::min(mejorChico, c);
         mejorGrande = std::min(mejorGrande, g);
     }
-    EXPECT_LE(mejorGrande, 6 * mejorChico) << mejorChico / 1000 << " us, " << mejorGrande / 1000 << " us";
+    EXPECT_LE(mejorGrande, 10 * mejorChico) << mejorChico / 1000 << " us, " << mejorGrande / 1000 << " us";
 }
