@@ -280,9 +280,12 @@ bool Ejecucion::Pasadas() {
             const size_t i = size_t(k);
             const auto decodificada = decodificadas_.find(i);
             const auto propia = sentencias_[i].largo < 0 ? propias_.find(i) : propias_.end();
-            const QByteArrayView bytes =
-                propia != propias_.end() ? QByteArrayView(propia->second)
-                                         : QByteArrayView(textos_).sliced(sentencias_[i].desde, sentencias_[i].largo);
+            // One kept decoded has no bytes left, in the block or out of it.
+            QByteArrayView bytes;
+            if (propia != propias_.end())
+                bytes = propia->second;
+            else if (sentencias_[i].largo >= 0)
+                bytes = QByteArrayView(textos_).sliced(sentencias_[i].desde, sentencias_[i].largo);
             const bool grande =
                 decodificada != decodificadas_.end() || previos_.count(i) > 0 || bytes.size() > kGrandeDesde;
             QString s;
