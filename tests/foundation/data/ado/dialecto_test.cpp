@@ -20,6 +20,12 @@ TEST(DialectoSqlite, FormasDelServidor) {
         {"SELECT GETDATE() AS F", "SELECT datetime('now','localtime') AS F"},
         {"SELECT ISNULL(A,0), LEN (B), MYLEN(C) FROM T", "SELECT IFNULL(A,0), LENGTH(B), MYLEN(C) FROM T"},
         {"SELECT * FROM T WHERE A = 'x'", "SELECT * FROM T WHERE A = 'x' COLLATE NOCASE"},
+        // each form alone in its statement is still rewritten
+        {"SELECT LEN(B) FROM T", "SELECT LENGTH(B) FROM T"},
+        {"SELECT isnull (B, 1) FROM T", "SELECT IFNULL(B, 1) FROM T"},
+        {"SELECT A FROM T WITH (NOLOCK)", "SELECT A FROM T "},
+        {"SELECT A FROM T WHERE B <'x' OR C>\t'y'",
+         "SELECT A FROM T WHERE B <'x' COLLATE NOCASE OR C>\t'y' COLLATE NOCASE"},
         {"SELECT * FROM T WHERE A <>'it''s TOP 5' AND B='GETDATE()'",
          "SELECT * FROM T WHERE A <>'it''s TOP 5' COLLATE NOCASE AND B='GETDATE()' COLLATE NOCASE"},
         {"INSERT INTO T VALUES ('with(nolock)', 'LEN(')", "INSERT INTO T VALUES ('with(nolock)', 'LEN(')"},
