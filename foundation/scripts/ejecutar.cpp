@@ -280,7 +280,7 @@ bool Ejecucion::Pasadas() {
             const size_t i = size_t(k);
             const auto decodificada = decodificadas_.find(i);
             const auto propia = sentencias_[i].largo < 0 ? propias_.find(i) : propias_.end();
-            // A large statement that has run is only kept decoded: it has no bytes left to view.
+            // One kept decoded has no bytes left, in the block or out of it.
             QByteArrayView bytes;
             if (propia != propias_.end())
                 bytes = propia->second;

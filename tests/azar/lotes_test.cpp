@@ -109,3 +109,22 @@ TEST(Azar, LotesConComillasInvertidas) {
            << "CREATE TRIGGER `t;r` AFTER INSERT ON `t` BEGIN DELETE FROM `u;v`; END;";
     Compara(32, trozos, 20000);
 }
+
+// What SQLite reads between CREATE and TRIGGER, and names and bodies that hold ";" or END.
+TEST(Azar, LotesConDisparadoresRebuscados) {
+    QList<QByteArray> trozos = kTrozos;
+    trozos << "TEMPORARY"
+           << "TEMP "
+           << "\f"
+           << "\v"
+           << "$"
+           << "_"
+           << "DROP TRIGGER tr;"
+           << "SELECT trigger FROM t;"
+           << "CREATE TEMP TEMPORARY TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; DELETE FROM u; END;"
+           << "CREATE /*c*/ TEMP /*c*/ TRIGGER /*c*/ IF /*c*/ NOT -- c\n EXISTS \"a;END\" AFTER INSERT ON t BEGIN "
+              "SELECT CASE WHEN 1 THEN 'END;' END; DELETE FROM u; END;"
+           << "CREATE TRIGGER [END;x] AFTER INSERT ON t BEGIN SELECT CASE 1 WHEN 1 THEN 2 END; END;"
+           << "CREATE TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u;";
+    Compara(33, trozos, 20000);
+}

@@ -289,10 +289,12 @@ QList<TramoLote> TramosLote(const QString& sql) {
     codigo(ultimo, n);
     corta(n);
     if (trigger) {
-        // Comments stand for blanks between the words, as SQLite reads them.
+        // Comments stand for blanks between the words, and any number of TEMP may stand before
+        // TRIGGER, as SQLite reads them. Possessive: however many there are, the match keeps no
+        // way back through them, which would run out of the matcher's stack.
         static const QRegularExpression disparador(
-            QStringLiteral(R"(\bCREATE%1(TEMP%1|TEMPORARY%1)?TRIGGER\b)")
-                .arg(QStringLiteral(R"([\s\x{%1}]+)").arg(int(kMarcaComentario), 0, 16)),
+            QStringLiteral(R"(\bCREATE(?:%1TEMP(?:ORARY)?)*+%1TRIGGER\b)")
+                .arg(QStringLiteral(R"([\s\x{%1}]++)").arg(int(kMarcaComentario), 0, 16)),
             QRegularExpression::CaseInsensitiveOption);
         if (disparador.match(MascaraSql(sql)).hasMatch()) tramos.clear();  // its body holds ";"
     }

@@ -300,6 +300,24 @@ TEST_F(GuionSqlite, OtraEjecucionDuranteLaPrimeraNoCorre) {
     EXPECT_TRUE(m.lista().isEmpty()) << m.textos().join('\n').toStdString();
 }
 
+// The window's events are let through now and then during the whole run, not only after its first
+// statement: each of these takes far longer than the runner waits between two passes.
+TEST_F(GuionSqlite, EventosDuranteTodaLaCorrida) {
+    MensajesGrabados m;
+    int pasadas = 0;
+    QTimer cada;
+    cada.setInterval(0);
+    QObject::connect(&cada, &QTimer::timeout, [&] { ++pasadas; });
+    cada.start();
+    const QByteArray largo =
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 300000) "
+        "SELECT count(*) FROM c\r\nGO\r\n";
+    Corre(Guion("largo.sql", largo.repeated(4)));
+    EXPECT_GE(pasadas, 2);
+    EXPECT_TRUE(pruebas::LeeBytes(Lista()).isEmpty()) << pruebas::LeeBytes(Lista()).toStdString();
+    EXPECT_TRUE(m.lista().isEmpty()) << m.textos().join('\n').toStdString();
+}
+
 TEST_F(GuionSqlite, EntradaDeErrores) {
     const QString archivo = Guion("malo.sql", "SELEC 1\r\nGO\r\nINSERT INTO CUENTA VALUES (1)\r\n");
     for (const bool automatica : {false, true}) {

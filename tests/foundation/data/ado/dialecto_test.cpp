@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <algorithm>
+#include <ctime>
 #include <limits>
 
 #include "foundation/data/ado/odbc.h"
@@ -20,6 +20,12 @@ TEST(DialectoSqlite, FormasDelServidor) {
         {"SELECT GETDATE() AS F", "SELECT datetime('now','localtime') AS F"},
         {"SELECT ISNULL(A,0), LEN (B), MYLEN(C) FROM T", "SELECT IFNULL(A,0), LENGTH(B), MYLEN(C) FROM T"},
         {"SELECT * FROM T WHERE A = 'x'", "SELECT * FROM T WHERE A = 'x' COLLATE NOCASE"},
+        // each form alone in its statement is still rewritten
+        {"SELECT LEN(B) FROM T", "SELECT LENGTH(B) FROM T"},
+        {"SELECT isnull (B, 1) FROM T", "SELECT IFNULL(B, 1) FROM T"},
+        {"SELECT A FROM T WITH (NOLOCK)", "SELECT A FROM T "},
+        {"SELECT A FROM T WHERE B <'x' OR C>\t'y'",
+         "SELECT A FROM T WHERE B <'x' COLLATE NOCASE OR C>\t'y' COLLATE NOCASE"},
         {"SELECT * FROM T WHERE A <>'it''s TOP 5' AND B='GETDATE()'",
          "SELECT * FROM T WHERE A <>'it''s TOP 5' COLLATE NOCASE AND B='GETDATE()' COLLATE NOCASE"},
         {"INSERT INTO T VALUES ('with(nolock)', 'LEN(')", "INSERT INTO T VALUES ('with(nolock)', 'LEN(')"},
@@ -55,6 +61,9 @@ TEST(DialectoSqlite, LoteConDisparadorEntero) {
         "CREATE -- c\nTEMP /* c */ TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u; END;",
         "create temporary/* c */trigger tr AFTER INSERT ON t BEGIN DELETE FROM u; END;",
         "CREATE TEMP TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u; END;",
+        // SQLite reads any number of TEMP before TRIGGER as a trigger (one that fails): its body
+        // never runs as statements of their own
+        "CREATE TEMP TEMPORARY /* c */ TEMP TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; DELETE FROM u; END;",
         // a literal in the body, then more statements after it
         "CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO u VALUES ('a;b'); DELETE FROM v; UPDATE w SET "
         "n = 1; END;",
@@ -66,21 +75,31 @@ TEST(DialectoSqlite, LoteConDisparadorEntero) {
         const QString lote = QString::fromUtf8(l);
         EXPECT_EQ(ado::DivideLote(lote), QStringList({lote}));
     }
+    // However many words stand before TRIGGER.
+    const QString largo = QStringLiteral("CREATE") + QStringLiteral(" TEMP /* c */").repeated(100000) +
+                          QStringLiteral(" TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; DELETE FROM u; END;");
+    EXPECT_EQ(ado::DivideLote(largo).size(), 1);
 }
 
 // The end of each SELECT TOP is found in one walk over the statement: four times as many in four
 // times the text take about four times as long, not sixteen. The best of several interleaved
-// rounds, after one that only brings the code and the memory in; the bound leaves room for the
-// caches, which hold less of the larger text.
+// rounds, after one that only brings the code and the memory in. The time is the thread's own
+// processor time, which other programs on a busy machine do not lengthen (the time on the clock
+// went past six times); the bound leaves room for the caches, which hold less of the larger text
+// (up to 6x seen on a loaded machine), and stays well below the sixteen of a quadratic pass.
 TEST(DialectoSqlite, MuchosTopEnTiempoLineal) {
     const qsizetype veces = 128 * 1024 / 13;
     const QString chico = QStringLiteral("select top 1 ").repeated(veces);
     const QString grande = QStringLiteral("select top 1 ").repeated(4 * veces);
     const auto tiempo = [](const QString& sql) {
-        QElapsedTimer t;
-        t.start();
+        const auto ahora = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+        };
+        const qint64 desde = ahora();
         const QString r = ado::DialectoSqlite(sql);
-        const qint64 ns = t.nsecsElapsed();
+        const qint64 ns = ahora() - desde;
         EXPECT_EQ(r.count(QStringLiteral(" LIMIT 1")), sql.size() / 13);
         return ns;
     };
@@ -93,5 +112,5 @@ TEST(DialectoSqlite, MuchosTopEnTiempoLineal) {
         mejorChico = std::min(mejorChico, c);
         mejorGrande = std::min(mejorGrande, g);
     }
-    EXPECT_LE(mejorGrande, 6 * mejorChico) << mejorChico / 1000 << " us, " << mejorGrande / 1000 << " us";
+    EXPECT_LE(mejorGrande, 10 * mejorChico) << mejorChico / 1000 << " us, " << mejorGrande / 1000 << " us";
 }
