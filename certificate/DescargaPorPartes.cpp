@@ -139,12 +139,22 @@ void DescargaPorPartes::alTerminar() {
     leeDisponible();
     if (error_.isEmpty()) {
         const plataforma::Completitud c = plataforma::RevisaRespuesta(*reply_, recibidos_, true, true);
-        // Nothing here aborts without saying why first: a cancelled reply is the silence limit's.
-        if (!c.llego && reply_->error() == QNetworkReply::OperationCanceledError)
+        // Nothing here aborts without saying why first, and a refused redirect leaves its
+        // reason: any other cancelled reply is the silence limit's.
+        const bool silencio = reply_->error() == QNetworkReply::OperationCanceledError &&
+                              plataforma::RedireccionRechazada(*reply_).isEmpty();
+        if (!c.llego && silencio)
             error_ = QStringLiteral("No se pudo descargar el archivo: el servidor no respondió en %1 segundos.")
                          .arg(limites_.silencioMs / 1000.0);
         else if (!c.llego)
             error_ = QStringLiteral("No se pudo descargar el archivo: %1.").arg(c.error);
+        else if (!c.completa && silencio)
+            error_ = QStringLiteral(
+                         "La descarga se interrumpió: el servidor dejó de responder durante %1 segundos; se "
+                         "recibieron %2 de %3 bytes.")
+                         .arg(limites_.silencioMs / 1000.0)
+                         .arg(recibidos_)
+                         .arg(total_);
         else if (!c.completa)
             error_ = c.error;
         else if (estricta_ && recibidos_ == 0)

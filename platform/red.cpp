@@ -35,6 +35,9 @@ GanchoResuelve gResuelve;
 QSet<QString> gResueltos;  // hosts already seen resolving
 QStringList gHostsAutoridad;
 
+// Where a redirect that was not followed leaves its reason.
+constexpr const char* kRedireccionRechazada = "redireccionRechazada";
+
 }  // namespace
 
 bool NombreInvalido(const QString& host) {
@@ -71,10 +74,56 @@ QString CarpetaCachePorDefecto() {
 
 QString CarpetaCacheElegida() { return gCarpetaCache.isEmpty() ? CarpetaCachePorDefecto() : gCarpetaCache; }
 
+// Why the redirect from `desde` to `hacia` is not followed; empty when it may be. The manager
+// itself refuses other schemes and too many redirects before asking.
+QString MotivoRedireccion(const QUrl& desde, const QUrl& hacia) {
+    if (desde.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+        hacia.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("no se siguió la redirección a la dirección no segura %1")
+            .arg(hacia.toString().left(2000));
+    if (NombreInvalido(hacia.host()))
+        return QStringLiteral("no se pudo seguir la redirección a %1 (no se encontró el servidor %2)")
+            .arg(hacia.toString().left(2000), hacia.host().left(300));
+    return {};
+}
+
+// The shared manager: each redirect is checked before anything is sent or looked up for its
+// target, so a refused one never reaches the resolver.
+class RedVigilada : public QNetworkAccessManager {
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& pedido, QIODevice* datos) override {
+        QNetworkReply* reply = QNetworkAccessManager::createRequest(op, pedido, datos);
+        if (reply->request().attribute(QNetworkRequest::RedirectPolicyAttribute).toInt() !=
+            QNetworkRequest::UserVerifiedRedirectPolicy)
+            return reply;
+        QObject::connect(reply, &QNetworkReply::redirected, reply,
+                         [reply, actual = reply->request().url()](const QUrl& destino) mutable {
+                             const QString motivo = MotivoRedireccion(actual, destino);
+                             if (motivo.isEmpty()) {
+                                 actual = destino;
+                                 Q_EMIT reply->redirectAllowed();
+                                 // The reply ties this signal to its follow-up anew with each
+                                 // request it sends: left tied, the next redirect would be
+                                 // followed twice and the answers mixed.
+                                 QObject::disconnect(reply, &QNetworkReply::redirectAllowed, reply, nullptr);
+                                 return;
+                             }
+                             reply->setProperty(kRedireccionRechazada, motivo);
+                             // Not from inside the reply's own signal.
+                             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+                         });
+        return reply;
+    }
+};
+
 void Crea() {
     if (gRed) return;
     // Lives as long as the application object; the cache belongs to the manager.
-    gRed = new QNetworkAccessManager(QCoreApplication::instance());
+    gRed = new RedVigilada(QCoreApplication::instance());
+    gRed->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     gCache = new QNetworkDiskCache(gRed);
     gCache->setCacheDirectory(CarpetaCacheElegida());
     gRed->setCache(gCache);
@@ -256,6 +305,8 @@ FinEspera EsperaRespuesta(QNetworkReply* reply, int limiteMs, const std::functio
     return fin;
 }
 
+QString RedireccionRechazada(const QNetworkReply& reply) { return reply.property(kRedireccionRechazada).toString(); }
+
 namespace {
 // The Content-Length values of the answer, each repetition included (Qt joins repeated
 // headers with commas).
@@ -289,6 +340,8 @@ QByteArray CodificacionDeTransferencia(const QNetworkReply& reply) {
 // Why a reply with no answer of its own ended, when that is not the network's plain reason: a
 // redirect that was not followed, or the TLS check of the server (the first or a redirect's).
 QString MotivoSinRespuesta(const QNetworkReply& reply) {
+    const QString rechazo = RedireccionRechazada(reply);
+    if (!rechazo.isEmpty()) return rechazo;
     switch (reply.error()) {
     case QNetworkReply::InsecureRedirectError:
         return QStringLiteral("no se siguió la redirección a la dirección no segura %1")

@@ -17,7 +17,8 @@ namespace plataforma {
 // Time limit of a blocking download (no data for this long, or the whole request).
 inline constexpr int kLimiteDescargaMs = 5000;
 
-// The shared manager; blocking downloads go through its disk cache.
+// The shared manager; blocking downloads go through its disk cache. Unless a request asks
+// otherwise, a redirect is followed only when RedireccionRechazada finds nothing against it.
 QNetworkAccessManager& RedCompartida();
 // The disk cache attached to the shared manager (per-user cache folder + "/urlcache").
 QNetworkDiskCache& CacheRed();
@@ -73,6 +74,10 @@ struct Completitud {
 // checked (status, lengths and encoding), for a reply still arriving.
 Completitud RevisaRespuesta(const QNetworkReply& reply, qint64 recibidos, bool exige2xx = true,
                             bool exigeLargo = false);
+
+// Why a redirect of `reply` was not followed (to a non-secure address, to a name under
+// "invalid"), checked before its target is looked up; empty when none was refused.
+QString RedireccionRechazada(const QNetworkReply& reply);
 
 // "El servidor respondió <status> <reason>." for the reply's HTTP status.
 QString TextoEstadoHttp(const QNetworkReply& reply);

@@ -345,7 +345,8 @@ TEST_F(Descarga, RespuestaDetenidaTerminaConError) {
         {"sin respuesta", "", 400,
          QStringLiteral("No se pudo descargar el archivo: el servidor no respondió en 0.4 segundos.")},
         {"detenida en el cuerpo", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nMZ parte", 400,
-         QStringLiteral("La descarga se interrumpió: se recibieron 8 de 5000 bytes.")},
+         QStringLiteral("La descarga se interrumpió: el servidor dejó de responder durante 0.4 segundos; se recibieron "
+                        "8 de 5000 bytes.")},
         {"sin largo", "HTTP/1.1 200 OK\r\n\r\nMZ parte", 600000,
          QStringLiteral("El servidor no informó el tamaño del archivo (Content-length).")},
     };

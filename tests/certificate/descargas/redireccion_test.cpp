@@ -9,7 +9,25 @@
 #include <QSslServer>
 #include <QSslSocket>
 
+#include <atomic>
+
+#include <dlfcn.h>
+#include <netdb.h>
+
 using pruebas::Respuesta;
+
+namespace {
+std::atomic<int> gBusquedasInvalidas{0};  // names under "invalid" handed to the resolver
+}  // namespace
+
+// Every name lookup of this program passes here on its way to the C library's: the ones that
+// must never go out are counted.
+extern "C" int getaddrinfo(const char* nombre, const char* servicio, const addrinfo* pistas, addrinfo** res) {
+    using Real = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    if (nombre && plataforma::NombreInvalido(QString::fromUtf8(nombre))) ++gBusquedasInvalidas;
+    return real(nombre, servicio, pistas, res);
+}
 
 namespace {
 // HTTPS on 127.0.0.1 that answers every request with `respuesta` and closes.
@@ -77,6 +95,10 @@ TEST_F(Redireccion, RechazadaDicePorQue) {
     servidor->fija("/a-cerrado", Respuesta{302, "movido", {{"Location", cerrado.toUtf8()}}});
     servidor->fija("/a-invalido", Respuesta{302, "movido", {{"Location", "http://modulo.invalid/x"}}});
     servidor->fija("/a-archivo", Respuesta{302, "movido", {{"Location", "file:///etc/hostname"}}});
+    servidor->fija("/bucle", Respuesta{302, "movido", {{"Location", "/bucle"}}});
+    servidor->fija("/c1", Respuesta{302, "movido", {{"Location", "/c2"}}});
+    servidor->fija("/c2", Respuesta{302, "movido", {{"Location", "/c3"}}});
+    servidor->fija("/c3", Respuesta{302, "movido", {{"Location", "/real"}}});
     const QString noSeSiguio =
         QStringLiteral("No se pudo descargar el archivo: no se pudo seguir la redirección a %1 (");
 
@@ -96,6 +118,9 @@ TEST_F(Redireccion, RechazadaDicePorQue) {
          noSeSiguio.arg(QStringLiteral("http://modulo.invalid/x"))},
         {"a un archivo local", servidor->base() + QStringLiteral("/a-archivo"),
          noSeSiguio.arg(QStringLiteral("file:///etc/hostname"))},
+        {"en bucle", servidor->base() + QStringLiteral("/bucle"),
+         QStringLiteral("No se pudo descargar el archivo: el servidor redirigió la descarga demasiadas veces.")},
+        {"en cadena", servidor->base() + QStringLiteral("/c1"), {}},
         {"a un servidor seguro valido", servidor->base() + QStringLiteral("/a-valido"), {}},
     };
     for (const auto& c : casos) {
@@ -114,6 +139,45 @@ TEST_F(Redireccion, RechazadaDicePorQue) {
         EXPECT_FALSE(fin[0][0].toBool());
         EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
         EXPECT_FALSE(error.contains(QStringLiteral("302"))) << error.toStdString();
+        EXPECT_EQ(pruebas::LeeBytes(destino), QByteArray("viejo"));
+    }
+}
+
+// A redirect to a name under "invalid" is refused before its target is looked up, on both
+// download roads, and the refusal names the redirect.
+TEST_F(Redireccion, NombreInvalidoNoSeBusca) {
+    const QString destino = ruta("tmp/instalador");
+    const QString url = servidor->base() + QStringLiteral("/a-invalido");
+    const struct {
+        const char* nombre;
+        QString host;  // each its own: a name already looked up could come from a cache
+        std::function<QString(const QString& url)> descarga;  // the error
+        QString prefijo;
+    } casos[] = {
+        {"por partes", QStringLiteral("partes.invalid"),
+         [&](const QString& url) {
+             DescargaPorPartes dp;
+             QSignalSpy fin(&dp, &DescargaPorPartes::terminado);
+             EXPECT_TRUE(dp.iniciar(QUrl(url), destino, true));
+             EXPECT_TRUE(fin.wait(20000));
+             return fin.isEmpty() ? QString() : fin[0][1].toString();
+         },
+         QStringLiteral("No se pudo descargar el archivo: ")},
+        {"de una vez", QStringLiteral("entera.invalid"),
+         [&](const QString& url) { return plataforma::DescargaArchivo(QUrl(url), destino).error; },
+         QStringLiteral("No se pudo descargar %1: ").arg(url)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ASSERT_TRUE(pruebas::EscribeBytes(destino, "viejo"));
+        const QString hacia = QStringLiteral("http://%1/x").arg(c.host);
+        servidor->fija("/a-invalido", Respuesta{302, "movido", {{"Location", hacia.toUtf8()}}});
+        gBusquedasInvalidas = 0;
+        const QString error = c.descarga(url);
+        EXPECT_EQ(error, c.prefijo + QStringLiteral("no se pudo seguir la redirección a %1 (no se encontró "
+                                                    "el servidor %2).")
+                                         .arg(hacia, c.host));
+        EXPECT_EQ(gBusquedasInvalidas, 0);
         EXPECT_EQ(pruebas::LeeBytes(destino), QByteArray("viejo"));
     }
 }
