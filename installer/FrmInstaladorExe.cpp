@@ -33,6 +33,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
@@ -198,6 +199,8 @@ FrmInstaladorExe::FrmInstaladorExe(QWidget* padre) : QWidget(padre) {
     Inet1_ = new DescargaPorPartes(this);
     Inet1_->setObjectName(QStringLiteral("Inet1"));
     connect(Inet1_, &DescargaPorPartes::progreso, this, &FrmInstaladorExe::alProgresar);
+    pinta_.setSingleShot(true);
+    connect(&pinta_, &QTimer::timeout, this, &FrmInstaladorExe::pintaProgreso);
     connect(Inet1_, &DescargaPorPartes::terminado, this, &FrmInstaladorExe::alTerminar);
     connect(CmdFin_, &QPushButton::clicked, this, &FrmInstaladorExe::CmdFin_Click);
     connect(CmdUbicar_, &QPushButton::clicked, this, &FrmInstaladorExe::CmdUbicar_Click);
@@ -361,15 +364,19 @@ void FrmInstaladorExe::DescargarModulo() {
 void FrmInstaladorExe::alProgresar(qint64 recibidos, qint64 total) {
     recibidos_ = recibidos;
     total_ = total;
-    // One repaint per pass of the event loop, not one per 1 KB chunk.
+    // Not one repaint per arrival: a fast transfer brings hundreds a second, and laying the
+    // label out for each held the transfer back. The latest figures show within kPintaMs.
     if (pintaPendiente_) return;
     pintaPendiente_ = true;
-    QTimer::singleShot(0, this, &FrmInstaladorExe::pintaProgreso);
+    const qint64 pasado = pintado_.isValid() ? pintado_.elapsed() : kPintaMs;
+    pinta_.start(int(std::max<qint64>(0, kPintaMs - pasado)));
 }
 
 void FrmInstaladorExe::pintaProgreso() {
     if (!pintaPendiente_) return;
     pintaPendiente_ = false;
+    pinta_.stop();
+    pintado_.start();
     const qint64 recibidos = recibidos_, total = total_;
     LblDescarga_->setText(QStringLiteral("Descargado %1 kb de %2 kb").arg(recibidos / 1024).arg(total / 1024));
     MuestraProgreso(*ProgressBar1_, recibidos, total);
@@ -394,6 +401,7 @@ void FrmInstaladorExe::alTerminar(bool ok, const QString& descripcion) {
 
 void FrmInstaladorExe::quedaConError(const QString& encabezado, const QString& motivo) {
     pintaPendiente_ = false;
+    pinta_.stop();
     // The download page stays with Siguiente disabled: the window can only be closed.
     ProgressBar1_->setValue(0);
     LblDescarga_->setWordWrap(true);  // no more progress: the reason may take lines

@@ -2,7 +2,9 @@
 // Wizard that installs one module of the host system: finds the host's folder, backs up the
 // installed module, downloads the new one and puts it in place; also registers the module in
 // the host databases.
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -72,7 +74,11 @@ private:
     bool buscando_ = false;
     qint64 recibidos_ = 0;
     qint64 total_ = 0;
+    // The progress shown at most every kPintaMs: each repaint lays the label's text out again.
+    static constexpr int kPintaMs = 50;
     bool pintaPendiente_ = false;
+    QTimer pinta_;
+    QElapsedTimer pintado_;       // since the last repaint
     bool anteriorAjeno_ = false;  // another user's file stood at the module's name
 
     QStackedWidget* SSTab1_ = nullptr;

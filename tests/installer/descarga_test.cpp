@@ -330,6 +330,32 @@ TEST_F(Descarga, CerrarDuranteLaDescargaNoDejaNada) {
     TemporalVacia();
 }
 
+// A fast transfer reports hundreds of arrivals a second: the progress is not laid out again for
+// each one, and the latest figures show all the same once the arrivals stop.
+TEST_F(Descarga, ProgresoNoSeRepintaEnCadaLlegada) {
+    ASSERT_TRUE(pruebas::EscribeBytes(host + QStringLiteral("/MODVENTAS01.EXE"), viejo));
+    ServidorLento lento(1 << 20, 0, 1000);  // states the length, sends nothing meanwhile
+    plataforma::FijaSitioWeb(lento.sitio());
+    IrADescarga(host);
+    auto* inet = hijo<DescargaPorPartes>(QStringLiteral("Inet1"));
+    auto* lbl = hijo<QLabel>(QStringLiteral("LblDescarga"));
+    auto* barra = hijo<QProgressBar>(QStringLiteral("ProgressBar1"));
+    constexpr int kLlegadas = 200;
+    QStringList vistos;
+    for (int i = 1; i <= kLlegadas; ++i) {
+        Q_EMIT inet->progreso(i * 1024, kLlegadas * 1024);
+        QCoreApplication::processEvents();
+        if (vistos.isEmpty() || vistos.last() != lbl->text()) vistos.append(lbl->text());
+    }
+    // One repaint per pass of the event loop shows every arrival; the bound is loose.
+    EXPECT_LT(vistos.size(), kLlegadas / 4) << vistos.size();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lbl->text() == QStringLiteral("Descargado 200 kb de 200 kb"); }, 5000))
+        << lbl->text().toStdString();
+    EXPECT_EQ(barra->value(), kLlegadas * 1024);
+    ventana->close();
+    EXPECT_TRUE(mensajes->lista().isEmpty());
+}
+
 // A server that never answers, or stops sending, ends after the silence limit (shortened here),
 // saying so; an answer that announces no length ends as soon as it arrives, however long the
 // limit.
