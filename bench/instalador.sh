@@ -5,10 +5,10 @@
 #   wizard:  its whole run (backup, download, install), and its transfer alone;
 #   by hand: cp of the old module into the backup folder, curl -o of the module, then sync of
 #            those two files and their two folders (what the wizard flushes, not the machine).
-# RONDAS rounds per size (7 by default, at least 7), interleaved: the wizard first in odd
-# rounds, the work by hand first in even ones. Each round's ratios, then per size the medians
-# with their ranges, the ratios' medians and ranges against the targets, and the wizard's peak
-# resident memory before and after the run.
+# RONDAS rounds per size (7 by default, at least 7) after one uncounted round of each side,
+# interleaved: the wizard first in odd rounds, the work by hand first in even ones. Each round's
+# ratios, then per size the medians with their ranges, the ratios' medians and ranges against the
+# targets, and the wizard's peak resident memory before and after the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ ! -x build/bench/instalador/bench_instalador ]; then
@@ -72,6 +72,10 @@ for mb in $TAMANOS; do
   sync "$modulo" "$dir/anterior.exe"
   : >"$dir/asistente" >"$dir/transferencia" >"$dir/mano" >"$dir/curl" >"$dir/pico" >"$dir/rel" >"$dir/reltr"
   echo "== $mb MB: $bytes bytes desde $sitio sobre un modulo instalado del mismo tamano, $RONDAS rondas alternadas"
+  # One uncounted round of each side first: otherwise only the wizard would start right after
+  # this size's files were made and flushed and the last size's removed.
+  asistente >/dev/null
+  a_mano >/dev/null
   for ronda in $(seq "$RONDAS"); do
     if [ $((ronda % 2)) = 1 ]; then
       ra=$(asistente)
