@@ -3,13 +3,13 @@
 #include "configuracion.h"
 #include "platform/proceso.h"
 #include "platform/rutas.h"
+#include "platform/texto.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -135,8 +135,8 @@ bool ApartaArchivoAnterior(const QString& ruta, const QDateTime& momento, QStrin
         return true;
     }
     if (error)
-        *error = QStringLiteral("No se pudo guardar una copia de %1: %2.")
-                     .arg(ruta, QString::fromLocal8Bit(std::strerror(errno)));
+        *error =
+            QStringLiteral("No se pudo guardar una copia de %1: %2.").arg(ruta, plataforma::MotivoDelSistema(errno));
     return false;
 }
 

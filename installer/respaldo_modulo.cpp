@@ -1,11 +1,11 @@
 #include "installer/respaldo_modulo.h"
 
 #include "platform/rutas.h"
+#include "platform/texto.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
@@ -21,8 +21,6 @@ constexpr qint64 kBloque = 1024 * 1024;
 constexpr size_t kTramo = 64 * 1024 * 1024;
 
 CopiaEnNucleo gCopiaEnNucleo;
-
-QString Motivo(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 // Closes a descriptor when the scope ends.
 struct Descriptor {
@@ -49,7 +47,7 @@ Respaldo RespaldaModulo(const QString& carpetaHost, const QString& nombre, QStri
     struct stat st {};
     if (::lstat(nativo.constData(), &st) != 0) {
         if (errno == ENOENT) return Respaldo::SinModulo;
-        return falla(QStringLiteral("No se pudo leer %1: %2.").arg(instalado, Motivo(errno)));
+        return falla(QStringLiteral("No se pudo leer %1: %2.").arg(instalado, plataforma::MotivoDelSistema(errno)));
     }
     // A link is not read (its target may be anyone's file) and the install replaces the link
     // itself; a folder there makes the install fail on its own.
@@ -59,9 +57,10 @@ Respaldo RespaldaModulo(const QString& carpetaHost, const QString& nombre, QStri
     Descriptor origen{::open(nativo.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     if (origen.fd < 0)
         return falla(QStringLiteral("No se pudo leer %1: %2.")
-                         .arg(instalado, errno == ELOOP ? QStringLiteral("es un enlace simbólico") : Motivo(errno)));
+                         .arg(instalado, errno == ELOOP ? QStringLiteral("es un enlace simbólico")
+                                                        : plataforma::MotivoDelSistema(errno)));
     if (::fstat(origen.fd, &st) != 0)
-        return falla(QStringLiteral("No se pudo leer %1: %2.").arg(instalado, Motivo(errno)));
+        return falla(QStringLiteral("No se pudo leer %1: %2.").arg(instalado, plataforma::MotivoDelSistema(errno)));
     if (!S_ISREG(st.st_mode))
         return falla(QStringLiteral("No se pudo leer %1: no es un archivo común.").arg(instalado));
     // Another user's file that came to the name after the wizard looked: in a shared folder
@@ -89,7 +88,8 @@ Respaldo RespaldaModulo(const QString& carpetaHost, const QString& nombre, QStri
     for (;;) {
         const ssize_t n = ::read(origen.fd, bloque.get(), kBloque);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return falla(QStringLiteral("No se pudo leer %1: %2.").arg(instalado, Motivo(errno)));
+        if (n < 0)
+            return falla(QStringLiteral("No se pudo leer %1: %2.").arg(instalado, plataforma::MotivoDelSistema(errno)));
         if (n == 0) break;
         if (!copia.escribe(bloque.get(), n, &motivo)) return falla(motivo);
     }

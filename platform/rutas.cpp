@@ -1,4 +1,5 @@
 #include "platform/rutas.h"
+#include "platform/texto.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -95,11 +95,11 @@ bool CreaCarpetaPrivada(const QString& carpeta, QString* error) {
     const QByteArray nativo = NombreSinBarraFinal(carpeta);
     struct stat st {};
     if (::lstat(nativo.constData(), &st) != 0) {
-        if (errno != ENOENT) return falla(QString::fromLocal8Bit(std::strerror(errno)));
+        if (errno != ENOENT) return falla(MotivoDelSistema(errno));
         const QString padre = QFileInfo(QFile::decodeName(nativo)).path();
         if (!QDir().mkpath(padre) || (::mkdir(nativo.constData(), 0700) != 0 && errno != EEXIST))
-            return falla(QStringLiteral("no se pudo crear (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
-        if (::lstat(nativo.constData(), &st) != 0) return falla(QString::fromLocal8Bit(std::strerror(errno)));
+            return falla(QStringLiteral("no se pudo crear (%1)").arg(MotivoDelSistema(errno)));
+        if (::lstat(nativo.constData(), &st) != 0) return falla(MotivoDelSistema(errno));
     }
     // What others planted or own could be swapped or read by them.
     if (S_ISLNK(st.st_mode)) return falla(QStringLiteral("es un enlace simbólico"));
@@ -113,9 +113,7 @@ bool CreaCarpetaPrivada(const QString& carpeta, QString* error) {
                     abierta.st_ino == st.st_ino && ::fchmod(fd, 0700) == 0;
     const int err = errno;
     if (fd >= 0) ::close(fd);
-    if (!ok)
-        return falla(
-            QStringLiteral("no se pudo dejar solo para su dueño (%1)").arg(QString::fromLocal8Bit(std::strerror(err))));
+    if (!ok) return falla(QStringLiteral("no se pudo dejar solo para su dueño (%1)").arg(MotivoDelSistema(err)));
     return true;
 }
 
@@ -171,9 +169,7 @@ int ModoDeReemplazo(const struct stat* anterior) {
     return int(0666 & ~Mascara() & ~0022);
 }
 
-bool ArchivoNuevo::falla(int err, QString* error) {
-    return falla(QString::fromLocal8Bit(std::strerror(err ? err : EIO)), error);
-}
+bool ArchivoNuevo::falla(int err, QString* error) { return falla(MotivoDelSistema(err ? err : EIO), error); }
 
 bool ArchivoNuevo::falla(const QString& motivo, QString* error) {
     if (error) *error = QStringLiteral("No se pudo escribir el archivo %1: %2.").arg(ruta_, motivo);
@@ -273,18 +269,17 @@ int AbreCarpetaDeConfianza(const QString& carpeta, QString* error) {
         if (error) *error = QStringLiteral("No se puede usar la carpeta %1: %2.").arg(carpeta, motivo);
         return -1;
     };
-    const auto motivo = [](int err) { return QString::fromLocal8Bit(std::strerror(err)); };
     if (carpeta.isEmpty()) return falla(QStringLiteral("no tiene nombre"));
     const QByteArray nativo = NombreSinBarraFinal(carpeta);
     if (::mkdir(nativo.constData(), 0777) != 0 && errno != EEXIST)
-        return falla(QStringLiteral("no se pudo crear (%1)").arg(motivo(errno)));
+        return falla(QStringLiteral("no se pudo crear (%1)").arg(MotivoDelSistema(errno)));
     const int fd = ::open(nativo.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
         struct stat st {};
         if (err == ELOOP || (::lstat(nativo.constData(), &st) == 0 && S_ISLNK(st.st_mode)))
             return falla(QStringLiteral("es un enlace simbólico"));
-        return falla(err == ENOTDIR ? QStringLiteral("no es una carpeta") : motivo(err));
+        return falla(err == ENOTDIR ? QStringLiteral("no es una carpeta") : MotivoDelSistema(err));
     }
     // Checked on the open folder itself, so a swap of the name in between changes nothing.
     struct stat st {};
@@ -292,7 +287,7 @@ int AbreCarpetaDeConfianza(const QString& carpeta, QString* error) {
     const int err = errno;
     if (leida && (st.st_uid == ::geteuid() || st.st_uid == 0)) return fd;
     ::close(fd);
-    return falla(leida ? QStringLiteral("pertenece a otro usuario") : motivo(err));
+    return falla(leida ? QStringLiteral("pertenece a otro usuario") : MotivoDelSistema(err));
 }
 
 bool EscribeArchivoPrivado(const QString& ruta, const QByteArray& contenido, QString* error) {
@@ -312,8 +307,7 @@ bool LiberaNombre(const QString& ruta, QString* error) {
         err = errno;
     if (!err && ::lstat(nativo.constData(), &st) == 0) err = EEXIST;  // something came back
     if (!err) return true;
-    if (error)
-        *error = QStringLiteral("No se pudo quitar %1: %2.").arg(ruta, QString::fromLocal8Bit(std::strerror(err)));
+    if (error) *error = QStringLiteral("No se pudo quitar %1: %2.").arg(ruta, MotivoDelSistema(err));
     return false;
 }
 

@@ -100,6 +100,13 @@ QString MotivoDelSistema(int numeroError) {
     case EROFS: return QStringLiteral("Sistema de archivos de sólo lectura");
     case ETXTBSY: return QStringLiteral("Archivo de texto ocupado");
     case EOVERFLOW: return QStringLiteral("Valor demasiado grande para el tipo de datos definido");
+    case EEXIST: return QStringLiteral("El archivo ya existe");
+    case EFBIG: return QStringLiteral("Archivo demasiado grande");
+    case EDQUOT: return QStringLiteral("Se ha excedido la cuota de disco");
+    case EBUSY: return QStringLiteral("Dispositivo o recurso ocupado");
+    case EXDEV: return QStringLiteral("Enlace entre dispositivos no válido");
+    case EINVAL: return QStringLiteral("Argumento no válido");
+    case EBADF: return QStringLiteral("Descriptor de archivo erróneo");
     default: break;
     }
     const QString texto = QString::fromLocal8Bit(std::strerror(numeroError));

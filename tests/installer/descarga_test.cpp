@@ -628,7 +628,9 @@ TEST_F(Descarga, ModuloIlegibleEsRespaldoFallido) {
     ASSERT_EQ(mensajes->lista().size(), 1);
     EXPECT_TRUE(mensajes->lista()[0].texto.startsWith(
         QStringLiteral("No se pudo realizar la copia de seguridad del módulo instalado")));
-    EXPECT_TRUE(mensajes->lista()[0].texto.contains(QStringLiteral("No se pudo leer %1:").arg(modulo)))
+    // The system's reason, in Spanish as the rest of the message.
+    EXPECT_TRUE(
+        mensajes->lista()[0].texto.contains(QStringLiteral("No se pudo leer %1: Permiso denegado.").arg(modulo)))
         << mensajes->lista()[0].texto.toStdString();
     QTest::qWait(50);
     EXPECT_TRUE(servidor->pedidos().isEmpty());
