@@ -186,6 +186,12 @@ TEST_F(Ventana, ElTamanoDelUsuarioSeMantieneEnCadaPaso) {
             {"generación fallida", [&] { Clic(*v, "LblObtenerKey"); }},
             {"Listo! otra vez", [&] { Clic(*v, "LblListo"); }},
             {"Cerrar Ayuda", [&] { Clic(*v, "LblCerrarAyuda"); }},
+            // shown again (as after being minimized): not fitted anew
+            {"oculta y vuelve",
+             [&] {
+                 v->hide();
+                 v->show();
+             }},
         };
         for (const auto& [accion, hacer] : pasos) {
             SCOPED_TRACE(accion);

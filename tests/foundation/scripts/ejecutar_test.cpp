@@ -213,6 +213,17 @@ TEST_F(GuionSqlite, PasadasMientrasFalteUnaTabla) {
     EXPECT_TRUE(m.lista().isEmpty());
 }
 
+// A statement runs again in the next pass as it ran in the first, placeholders filled then: a
+// clock that moves between the passes changes nothing.
+TEST_F(GuionSqlite, LoLlenadoQuedaParaLaPasadaSiguiente) {
+    plataforma::FijaReloj([segundos = 0]() mutable { return kReloj.addSecs(segundos++); });
+    Corre(Guion("llenado.sql",
+                "INSERT INTO T (a) VALUES ('<NOW>')\r\nGO\r\nINSERT INTO LUEGO VALUES (1)\r\nGO\r\n"
+                "CREATE TABLE IF NOT EXISTS LUEGO (n INTEGER)\r\n"));
+    EXPECT_EQ(Filas("SELECT n FROM LUEGO"), QStringList{"1"});
+    EXPECT_EQ(Filas("SELECT count(*), count(DISTINCT a) FROM T"), QStringList{"2|1"});
+}
+
 // Large statements (one of over a megabyte, one of some hundred kilobytes) miss their table on
 // the first pass and run whole on the second, placeholders filled, text intact.
 TEST_F(GuionSqlite, SentenciasGrandesEnVariasPasadas) {

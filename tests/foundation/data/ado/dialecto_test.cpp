@@ -17,6 +17,10 @@ TEST(DialectoSqlite, FormasDelServidor) {
         {"SELECT A FROM T WHERE B IN (SELECT TOP 2 B FROM U) ",
          "SELECT A FROM T WHERE B IN (SELECT B FROM U LIMIT 2) "},
         {"SELECT TOP 5 A FROM T;", "SELECT A FROM T LIMIT 5;"},
+        // several ending at the same place: the last SELECT's LIMIT first, all before a comment
+        {"SELECT TOP 1 A FROM T UNION SELECT TOP 2 A FROM U", "SELECT A FROM T UNION SELECT A FROM U LIMIT 2 LIMIT 1"},
+        {"SELECT TOP 1 A FROM T UNION SELECT TOP 2 A FROM U -- both",
+         "SELECT A FROM T UNION SELECT A FROM U LIMIT 2 LIMIT 1 -- both"},
         {"SELECT GETDATE() AS F", "SELECT datetime('now','localtime') AS F"},
         {"SELECT ISNULL(A,0), LEN (B), MYLEN(C) FROM T", "SELECT IFNULL(A,0), LENGTH(B), MYLEN(C) FROM T"},
         {"SELECT * FROM T WHERE A = 'x'", "SELECT * FROM T WHERE A = 'x' COLLATE NOCASE"},
