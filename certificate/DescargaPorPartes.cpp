@@ -182,7 +182,7 @@ void DescargaPorPartes::cancelar() {
 }
 
 void MuestraProgreso(QProgressBar& barra, qint64 recibidos, qint64 total) {
-    qint64 div = total > INT_MAX ? 1024 : 1;
+    qint64 div = 1;
     while (total / div > INT_MAX) div *= 1024;  // whatever length a server announces
     barra.setMaximum(static_cast<int>(total / div));
     barra.setValue(static_cast<int>(std::min(recibidos, total) / div));

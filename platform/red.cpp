@@ -330,10 +330,12 @@ bool LargoValido(const QByteArray& v) {
 // was asked for, so the body would arrive coded.
 QByteArray CodificacionDeTransferencia(const QNetworkReply& reply) {
     const QByteArray valor = reply.rawHeader("Transfer-Encoding");
-    for (const QByteArray& c : valor.split(','))
-        if (!c.trimmed().isEmpty() && c.trimmed().compare("chunked", Qt::CaseInsensitive) != 0 &&
-            c.trimmed().compare("identity", Qt::CaseInsensitive) != 0)
+    for (const QByteArray& parte : valor.split(',')) {
+        const QByteArray c = parte.trimmed();
+        if (!c.isEmpty() && c.compare("chunked", Qt::CaseInsensitive) != 0 &&
+            c.compare("identity", Qt::CaseInsensitive) != 0)
             return valor.trimmed();
+    }
     return {};
 }
 

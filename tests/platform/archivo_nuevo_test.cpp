@@ -251,3 +251,54 @@ TEST(ArchivoNuevo, ArchivoDeTrabajoExclusivoYPrivado) {
         EXPECT_EQ(quedan, QStringList(QStringLiteral("modulo")));
     }
 }
+
+// Whose file stood at the name decides the new file's bits and whether it may be replaced at
+// all. Root is every owner at once, so as root the test runs itself again as another user.
+TEST(ArchivoNuevo, ReglasDeReemplazoSinSerRoot) {
+    if (::geteuid() == 0) {
+        const ResultadoProceso r =
+            EjecutaYEspera(QStringLiteral("setpriv"),
+                           {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                            QStringLiteral("--gtest_filter=ArchivoNuevo.ReglasDeReemplazoSinSerRoot")},
+                           {QDir::tempPath(), {}, 60000});
+        EXPECT_TRUE(r.exito()) << r.salida.toStdString();
+        EXPECT_TRUE(r.salida.contains("[  PASSED  ] 1 test")) << r.salida.toStdString();
+        return;
+    }
+    const mode_t mascara = ::umask(0);
+    pruebas::Restaura umask([mascara] { ::umask(mascara); });
+    const uid_t otro = ::geteuid() + 1;
+    const struct {
+        const char* nombre;
+        uid_t dueno;
+        mode_t modo;
+        int esperado;
+    } modos[] = {
+        {"propio", ::geteuid(), S_IFREG | 04775, 0775},
+        {"de root", 0, S_IFREG | 0755, 0755},
+        {"de otro usuario", otro, S_IFREG | 0755, 0644},
+        {"enlace propio", ::geteuid(), S_IFLNK | 0777, 0644},
+    };
+    for (const auto& c : modos) {
+        SCOPED_TRACE(c.nombre);
+        struct stat st {};
+        st.st_uid = c.dueno;
+        st.st_mode = c.modo;
+        EXPECT_EQ(ModoDeReemplazo(&st), c.esperado);
+    }
+
+    // In a shared folder of this user's, with the sticky bit, another user's name may be
+    // replaced; in root's, it may not.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    struct stat ajeno {};
+    ajeno.st_uid = otro;
+    ajeno.st_mode = S_IFREG | 0644;
+    EXPECT_TRUE(PuedeReemplazarArchivo(dir.filePath(QStringLiteral("modulo")), ajeno));
+    struct stat tmp {};
+    ASSERT_EQ(::stat("/tmp", &tmp), 0);
+    if (tmp.st_uid == 0 && (tmp.st_mode & S_ISVTX))
+        EXPECT_FALSE(PuedeReemplazarArchivo(QStringLiteral("/tmp/modulo"), ajeno));
+}

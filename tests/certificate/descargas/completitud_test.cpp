@@ -92,6 +92,7 @@ TEST_F(Completitud, CabecerasQueNoEnmarcanElCuerpo) {
         {"repetido igual en una cabecera", Respuesta{200, diez, {{"Content-Length", "10, 10"}}, true}, {}},
         {"repetido igual en dos cabeceras", Respuesta{200, diez, {{"Content-Length", "10"}}, false}, {}},
         {"con blancos", Respuesta{200, diez, {{"Content-Length", "  10  "}}, true}, {}},
+        {"transferencia tal cual", Respuesta{200, diez, {{"Transfer-Encoding", "identity"}}, false}, {}},
         // Framed by its chunks, the body brings more than the length it states.
         {"en trozos mas largo que lo anunciado",
          Respuesta{200, "a\r\n" + diez + "\r\n0\r\n\r\n", {{"Transfer-Encoding", "chunked"}}, false, 5},

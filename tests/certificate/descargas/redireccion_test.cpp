@@ -83,6 +83,8 @@ TEST_F(Redireccion, RechazadaDicePorQue) {
     servidor->fija("/a-desconocido", Respuesta{302, "movido", {{"Location", desconocido.url("/x").toUtf8()}}});
     ServidorTls valido(tlsServidor, "HTTP/1.1 200 OK\r\nContent-Length: 1500\r\n\r\n" + nuevo);
     servidor->fija("/a-valido", Respuesta{302, "movido", {{"Location", valido.url("/x").toUtf8()}}});
+    // Plain http to that https site: its own redirect is judged from https.
+    servidor->fija("/a-seguro", Respuesta{302, "movido", {{"Location", seguro.url("/x").toUtf8()}}});
 
     // Redirects to where nothing answers: a closed port, a name under .invalid, another scheme.
     int puertoCerrado = 0;
@@ -109,6 +111,9 @@ TEST_F(Redireccion, RechazadaDicePorQue) {
         QString error;  // start of it; empty: installs
     } casos[] = {
         {"a una direccion no segura", seguro.url("/x"),
+         QStringLiteral("No se pudo descargar el archivo: no se siguió la redirección a la dirección no segura %1.")
+             .arg(plano)},
+        {"a una direccion no segura tras una segura", servidor->base() + QStringLiteral("/a-seguro"),
          QStringLiteral("No se pudo descargar el archivo: no se siguió la redirección a la dirección no segura %1.")
              .arg(plano)},
         {"a un certificado no valido", servidor->base() + QStringLiteral("/a-desconocido"),
