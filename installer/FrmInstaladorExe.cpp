@@ -340,8 +340,8 @@ void FrmInstaladorExe::DescargarModulo() {
 
     // Another user's file there lends the new module none of its bits: said at the end.
     struct stat st {};
-    anteriorAjeno_ = ::lstat(QFile::encodeName(destino).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-                     st.st_uid != ::geteuid() && st.st_uid != 0;
+    anteriorAjeno_ =
+        ::lstat(QFile::encodeName(destino).constData(), &st) == 0 && S_ISREG(st.st_mode) && !ArchivoDeConfianza(st);
 
     // Backup first, and only a backup that was made lets the install go on: the installed
     // module is never deleted, the new one replaces it only once it has arrived whole.

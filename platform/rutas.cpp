@@ -163,9 +163,12 @@ bool PuedeReemplazarArchivo(const QString& ruta, const struct stat& archivo) {
     return ok;
 }
 
+bool ArchivoDeConfianza(const struct stat& archivo) {
+    return S_ISREG(archivo.st_mode) && (archivo.st_uid == ::geteuid() || archivo.st_uid == 0);
+}
+
 int ModoDeReemplazo(const struct stat* anterior) {
-    if (anterior && S_ISREG(anterior->st_mode) && (anterior->st_uid == ::geteuid() || anterior->st_uid == 0))
-        return int(anterior->st_mode & 0775);
+    if (anterior && ArchivoDeConfianza(*anterior)) return int(anterior->st_mode & 0775);
     return int(0666 & ~Mascara() & ~0022);
 }
 

@@ -64,6 +64,8 @@ QString RutaDeConfianza(const QString& ruta);
 // it; else, as for anything else at the name (a link, another user's file), those a new file
 // gets under the umask, writable by its owner only.
 int ModoDeReemplazo(const struct stat* anterior);
+// A regular file of this user or of root: the only kind whose bits a replacement takes.
+bool ArchivoDeConfianza(const struct stat& archivo);
 
 // False, with the reason in `error`, when another user holds the name `ruta` in a folder with
 // the sticky bit, where only they (or root, or the folder's owner) may replace it: known before

@@ -299,6 +299,7 @@ TEST(ArchivoNuevo, ReglasDeReemplazoSinSerRoot) {
     EXPECT_TRUE(PuedeReemplazarArchivo(dir.filePath(QStringLiteral("modulo")), ajeno));
     struct stat tmp {};
     ASSERT_EQ(::stat("/tmp", &tmp), 0);
-    if (tmp.st_uid == 0 && (tmp.st_mode & S_ISVTX))
+    if (tmp.st_uid == 0 && (tmp.st_mode & S_ISVTX)) {
         EXPECT_FALSE(PuedeReemplazarArchivo(QStringLiteral("/tmp/modulo"), ajeno));
+    }
 }
