@@ -39,7 +39,10 @@ public:
         QObject::connect(&servidor_, &QTcpServer::pendingConnectionAvailable, &servidor_, [this] {
             while (QTcpSocket* s = servidor_.nextPendingConnection()) {
                 QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    if (!s->readAll().contains("\r\n\r\n") || s->property("respondido").toBool()) return;
+                    // The head may come in pieces: it is whole once its blank line is in.
+                    const QByteArray leido = s->property("leido").toByteArray() + s->readAll();
+                    s->setProperty("leido", leido);
+                    if (!leido.contains("\r\n\r\n") || s->property("respondido").toBool()) return;
                     s->setProperty("respondido", true);
                     s->write(respuesta_);
                     s->disconnectFromHost();
