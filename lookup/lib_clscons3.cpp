@@ -1,7 +1,6 @@
 // The lookup class: statements, the hand-off with the windows and the option pickers.
 #include "lookup/lib_clscons3.h"
 
-#include "foundation/common/archivos.h"
 #include "foundation/common/cfg.h"
 #include "foundation/data/db_dll.h"
 #include "lookup/anchos_consulta.h"
@@ -15,7 +14,6 @@
 #include "platform/texto.h"
 #include "platform/vbcompat.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QTimer>
 
