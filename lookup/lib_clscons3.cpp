@@ -226,7 +226,7 @@ QString Lib_ClsCons3::ConsultaDesdeArchivo(const QString& Titulo, const QString&
     // would look missing to the check, and its reason would be lost.
     if (!plataforma::LeeLineasAcotado(ruta, kLargoMaximoLista, &lineas, &motivo)) {
         // A file that is there but cannot be listed (too large, unreadable) is not called missing.
-        if (!motivo.isEmpty() && QFileInfo(plataforma::ResuelveRuta(ruta)).isFile())
+        if (QFileInfo(plataforma::ResuelveRuta(ruta)).isFile())
             plataforma::MsgBox(
                 QStringLiteral("No se puede consultar el archivo ") + QueArchivo + QStringLiteral(": ") + motivo,
                 plataforma::vbExclamation, QString());
