@@ -102,8 +102,7 @@ QString MotivoDelSistema(int numeroError) {
     case EOVERFLOW: return QStringLiteral("Valor demasiado grande para el tipo de datos definido");
     default: break;
     }
-    const QString texto = QString::fromLocal8Bit(std::strerror(numeroError));
-    return texto.isEmpty() ? QStringLiteral("error %1 del sistema").arg(numeroError) : texto;
+    return QString::fromLocal8Bit(std::strerror(numeroError));
 }
 
 namespace {
