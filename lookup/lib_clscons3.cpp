@@ -1,7 +1,6 @@
 // The lookup class: statements, the hand-off with the windows and the option pickers.
 #include "lookup/lib_clscons3.h"
 
-#include "foundation/common/archivos.h"
 #include "foundation/common/cfg.h"
 #include "foundation/data/db_dll.h"
 #include "lookup/anchos_consulta.h"
@@ -15,7 +14,6 @@
 #include "platform/texto.h"
 #include "platform/vbcompat.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -228,7 +226,7 @@ QString Lib_ClsCons3::ConsultaDesdeArchivo(const QString& Titulo, const QString&
     // would look missing to the check, and its reason would be lost.
     if (!plataforma::LeeLineasAcotado(ruta, kLargoMaximoLista, &lineas, &motivo)) {
         // A file that is there but cannot be listed (too large, unreadable) is not called missing.
-        if (!motivo.isEmpty() && QFileInfo(plataforma::ResuelveRuta(ruta)).isFile())
+        if (QFileInfo(plataforma::ResuelveRuta(ruta)).isFile())
             plataforma::MsgBox(
                 QStringLiteral("No se puede consultar el archivo ") + QueArchivo + QStringLiteral(": ") + motivo,
                 plataforma::vbExclamation, QString());

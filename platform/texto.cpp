@@ -109,8 +109,7 @@ QString MotivoDelSistema(int numeroError) {
     case EBADF: return QStringLiteral("Descriptor de archivo erróneo");
     default: break;
     }
-    const QString texto = QString::fromLocal8Bit(std::strerror(numeroError));
-    return texto.isEmpty() ? QStringLiteral("error %1 del sistema").arg(numeroError) : texto;
+    return QString::fromLocal8Bit(std::strerror(numeroError));
 }
 
 namespace {
